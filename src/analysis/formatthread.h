@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QThread>
+#include <QVariantList>
+
+// Asks the media engine what one address offers, without downloading.
+class FormatThread : public QThread {
+    Q_OBJECT
+public:
+    FormatThread(const QString &url, int row);
+    void formatDownload();
+
+signals:
+    void formatThread_signal(QVariantList values);    // [MediaInfo, url, row, EngineInstance]
+    void formatThread_exception(QVariantList values); // ["error", row]
+
+protected:
+    void run() override;
+
+private:
+    QString m_url;
+    int m_row;
+};

@@ -1,0 +1,21 @@
+#include "app/applicationcontext.h"
+#include "app/imagepath.h"
+#include <QApplication>
+#include <QIcon>
+
+ApplicationContext::ApplicationContext(int &argc, char **argv, const QString &name, const QString &version)
+{
+    QApplication::setApplicationName(name);
+    QApplication::setApplicationVersion(version);
+    QApplication::setApplicationDisplayName(name);
+    m_app = std::make_unique<QApplication>(argc, argv);
+    Q_INIT_RESOURCE(images);
+    // The task bar shows the product name and logo; the window sets no title.
+    m_app->setWindowIcon(QIcon(imagePath(QStringLiteral("header-logo.png"))));
+}
+
+ApplicationContext::~ApplicationContext() = default;
+
+QApplication *ApplicationContext::app() const { return m_app.get(); }
+
+int ApplicationContext::exec() { return m_app->exec(); }

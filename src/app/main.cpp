@@ -1,0 +1,22 @@
+#include "app/applicationcontext.h"
+#include "app/window.h"
+#include "buildsettings.h"
+#include "engine/mediaengine.h"
+#include "platform/processreaper.h"
+
+int main(int argc, char **argv)
+{
+    ApplicationContext context(argc, argv, QString::fromLatin1(BuildSettings::applicationName),
+                               QString::fromLatin1(BuildSettings::applicationVersion));
+    MediaEngine::startInterpreter();
+    MediaEngine::warmUpAsync();
+
+    Window window;
+    window.show();
+    const int code = context.exec();
+
+    // Workers may still be inside the engine or held by a pause: nothing needs
+    // saving, so end their child processes and the process itself at once
+    // rather than waiting on threads that may never return.
+    exitNow(code);
+}

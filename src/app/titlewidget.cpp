@@ -1,0 +1,4 @@
+#include "app/titlewidget.h"
+
+TitleWidget::TitleWidget(QWidget *window) : QWidget(window), m_window(window) {}
+void TitleWidget::menu() {}

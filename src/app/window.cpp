@@ -1,0 +1,95 @@
+#include "app/window.h"
+#include "app/titlewidget.h"
+#include "workers/downloadthread.h"
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QThread>
+
+int Window::globalRow = 0;
+int Window::globalTemp = 0;
+
+static QPoint globalPoint(QMouseEvent *event)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return event->globalPosition().toPoint();
+#else
+    return event->globalPos();
+#endif
+}
+
+static void initImages() { Q_INIT_RESOURCE(images); }
+
+Window::Window() : QWidget(nullptr)
+{
+    initImages();
+    Flag = false;
+    setupUi(this);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+    setFixedSize(1200, 800);
+    title = new TitleWidget(this);
+    title->setGeometry(0, 0, 1200, 39);
+}
+
+Window::~Window()
+{
+    // A paused download would otherwise stay held for ever; workers still
+    // running are released once their threads end.
+    const auto workers = thread_pool.values();
+    for (QThread *worker : workers) {
+        if (auto *download = qobject_cast<Download *>(worker))
+            download->setStart1True();
+        disconnect(worker, nullptr, this, nullptr);
+        retireWorker(worker);
+    }
+    thread_pool.clear();
+}
+
+void Window::storeWorker(const QString &key, QThread *worker)
+{
+    QThread *previous = thread_pool.value(key, nullptr);
+    thread_pool.insert(key, worker);
+    if (previous && previous != worker)
+        retireWorker(previous);
+}
+
+void Window::retireWorker(QThread *worker)
+{
+    // A worker object is never destroyed while its thread runs.
+    if (worker->isRunning())
+        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    else
+        delete worker;
+}
+
+void Window::showCount()
+{
+    label->setText(QStringLiteral("Total: ") + QString::number(globalTemp) + QStringLiteral(" video(s)"));
+}
+
+int Window::rowOf(QPushButton *btn) { return btn->objectName().toInt(); }
+
+void Window::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    Flag = true;
+    const QPoint global = globalPoint(event);
+    mouse_x = global.x();
+    mouse_y = global.y();
+    origin_x = x();
+    origin_y = y();
+}
+
+void Window::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!Flag)
+        return;
+    const QPoint global = globalPoint(event);
+    move(origin_x + (global.x() - mouse_x), origin_y + (global.y() - mouse_y));
+}
+
+void Window::mouseReleaseEvent(QMouseEvent *)
+{
+    Flag = false;
+}

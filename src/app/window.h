@@ -1,0 +1,101 @@
+#pragma once
+#include "app/untitled.h"
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <QWidget>
+
+class FormatDialog;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QThread;
+class TitleWidget;
+
+// The main window: owner of every job row, its per-row state and its workers.
+// Its slots are spread over files by what they serve: rows (window_rows),
+// the dialog's outcome (window_choice), row controls (window_lifecycle),
+// progress (window_progress) and thumbnails (window_thumbnails).
+class Window : public QWidget, public Ui_Form {
+    Q_OBJECT
+public:
+    Window();
+    ~Window() override;
+
+    static int globalRow;
+    static int globalTemp;
+
+    // Drag-to-move state.
+    bool Flag = false;
+    int mouse_x = 0, mouse_y = 0;
+    int origin_x = 0, origin_y = 0;
+
+    TitleWidget *title = nullptr;
+    QMap<QString, QThread *> thread_pool;
+    int rowFormat = 0;
+    QPointer<FormatDialog> formatDialog;
+
+    // Data of each row, at index row - 1.
+    QStringList url_list;
+    QList<bool> afterFormatList;
+    QList<QVariantList> formatVaules1List; // empty until a choice is confirmed
+    QStringList outmlpList;
+    QStringList browseFileList;
+
+    // Widgets of each row, at index row - 1.
+    QList<QLabel *> imageList;
+    QList<QLabel *> titleList;
+    QList<QProgressBar *> progressBarList;
+    QList<QPushButton *> buttonList;
+    QList<QPushButton *> browseList;
+    QList<QPushButton *> startList;
+    QList<QPushButton *> closeList;
+    QList<QPushButton *> retryList;
+    QList<QLabel *> lable2List;
+    QList<QLabel *> speedList;
+    QList<QLabel *> lable11List;
+    QList<QLabel *> lable7List;
+    QList<QLabel *> lableaList;
+    QList<QLabel *> lablegifList;
+    QList<QLabel *> lable8List;
+    QList<QLabel *> etaList;
+    QList<QLabel *> lable9List;
+    QList<QLabel *> totalList;
+    QList<QLabel *> lable10List;
+    QList<QLabel *> houzhuiList;
+
+    void download_url(const QVariantList &values, const QString &outmlp, bool retry, int ee);
+
+public slots:
+    void buttonclicked();
+    void getVideo(QVariantList values);
+    void exception(QVariantList values);
+    void formatFinish(QVariantList values);
+    void retry(QPushButton *btn);
+    void itemclose(QPushButton *btn);
+    void browse(QPushButton *btn);
+    void pause(QPushButton *btn);
+    void add_to_table(QVariantList values);
+    void image_url(QVariantList values);
+    void getImage(QVariantList values);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    // Keeps `worker` under `key`; a replaced worker lives on until its thread ends.
+    void storeWorker(const QString &key, QThread *worker);
+    void retireWorker(QThread *worker);
+    template <typename T> T *workerAt(const QString &key) const
+    {
+        return qobject_cast<T *>(thread_pool.value(key));
+    }
+    void buildRow(int row, const QString &address);
+    void startAnalysis(int row);
+    void showCount();
+    static int rowOf(QPushButton *btn);
+};

@@ -1,0 +1,47 @@
+#pragma once
+#include "engine/engineinstance.h"
+#include "formats/mediainfo.h"
+#include "workers/progresshook.h"
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+// Why an engine call failed. The first four are the engine's own failure kinds.
+enum class EngineFailureKind { None, Download, ContentTooShort, Extractor, Unavailable, Other, EngineMissing };
+
+struct EngineFailure {
+    EngineFailureKind kind = EngineFailureKind::None;
+    QString message;
+};
+
+// One instance of the media engine, created from a settings map. This class
+// is the only code in the program that touches Python; it takes the
+// interpreter lock for each call and never holds it while our own callback
+// runs. Use an instance from one thread at a time.
+class MediaEngine {
+public:
+    // Starts the embedded interpreter on the main thread and releases its lock.
+    static void startInterpreter();
+    // Imports the engine on a background thread so that the first analysis is fast.
+    static void warmUpAsync();
+
+    explicit MediaEngine(const QVariantMap &settings);
+    ~MediaEngine(); // closes the instance and releases its Python objects
+
+    // Extracts the page's information without downloading; fills each
+    // format's resolution text.
+    bool extract(const QString &url, MediaInfo *info, EngineFailure *failure);
+    // Resolution texts of the last extraction, as plain data.
+    EngineInstance instance() const;
+    // Clears the engine's cache; a failure to clear is ignored.
+    void clearCache();
+    // Called on the worker's thread for every progress record, without the lock held.
+    void setProgressCallback(std::function<void(const ProgressRecord &)> callback);
+    // Downloads according to the record of the last extraction.
+    bool download(EngineFailure *failure);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

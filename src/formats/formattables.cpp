@@ -1,0 +1,3 @@
+#include "formats/formattables.h"
+
+FormatTables buildFormatTables(const MediaInfo &, const ResolutionOf &) { return {}; }

@@ -1,0 +1,3 @@
+#include "jobs/durationtext.h"
+
+QString durationText(std::optional<double>) { return QString(); }

@@ -1,0 +1,3 @@
+#include "jobs/progressmath.h"
+
+BarUpdate computeBar(double, int, int) { return {}; }

@@ -1,0 +1,148 @@
+// Rows: the paste handler and the building of a job row.
+#include "analysis/formatthread.h"
+#include "app/imagepath.h"
+#include "app/window.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMovie>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+const char *const kTitleStyle = "color:#2d5283;font-family:Calibri;font-size:18px;";
+const char *const kInfoStyle = "color:#797c8a;font-family:Calibri;font-size:14px;";
+
+QGraphicsDropShadowEffect *standardShadow(QWidget *owner)
+{
+    auto *shadow = new QGraphicsDropShadowEffect(owner);
+    shadow->setOffset(0, 0);
+    shadow->setBlurRadius(50);
+    shadow->setColor(QColor(200, 200, 200));
+    return shadow;
+}
+
+QLabel *makeLabel(QWidget *panel, const char *name, const QRect &geometry, const QString &style, bool shown)
+{
+    auto *label = new QLabel(panel);
+    if (name)
+        label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    label->setStyleSheet(style);
+    label->setVisible(shown);
+    return label;
+}
+
+QString imageStyle(const char *image)
+{
+    return borderImage(QString::fromLatin1(image)) + QLatin1Char(';');
+}
+} // namespace
+
+void Window::buttonclicked()
+{
+    const QString text = QApplication::clipboard()->text();
+    if (!text.contains(QStringLiteral("http"))) {
+        QMessageBox::information(this, QStringLiteral("Quillow Video Downloader"),
+                                 QStringLiteral("No links in clipboard. Please copy a link from the browser "
+                                                "address bar and paste it into the program. "),
+                                 QMessageBox::Ok);
+        return;
+    }
+    url_list.append(text);
+    ++globalRow;
+    ++globalTemp;
+    afterFormatList.append(false);
+    formatVaules1List.append(QVariantList());
+    outmlpList.append(QString());
+    browseFileList.append(QString());
+    rowFormat = globalRow;
+    buildRow(rowFormat, text);
+    startAnalysis(rowFormat);
+    showCount();
+}
+
+void Window::buildRow(int row, const QString &address)
+{
+    const QString rowName = QString::number(row);
+    auto *panel = new QWidget;
+    panel->setAttribute(Qt::WA_StyledBackground, true);
+    panel->setStyleSheet(QStringLiteral("background-color:#ffffff;border-radius:8px;"));
+    panel->setGraphicsEffect(standardShadow(panel));
+
+    auto *thumb = makeLabel(panel, "label", {18, 15, 90, 90}, imageStyle("itemimage.png"), true);
+    thumb->setGraphicsEffect(standardShadow(thumb));
+    imageList.append(thumb);
+
+    auto *titleLine = makeLabel(panel, "labe6", {146, 18, 630, 23}, QString::fromLatin1(kTitleStyle), true);
+    titleLine->setText(address);
+    titleList.append(titleLine);
+
+    auto *bar = new QProgressBar(panel);
+    bar->setObjectName(QStringLiteral("progressBar"));
+    bar->setGeometry(144, 52, 730, 12);
+    bar->setStyleSheet(QStringLiteral("QProgressBar{background-color:#EDEDED;border:none;border-radius:6px;}"
+                                      "QProgressBar::chunk{background-color:#93D4EE;border-radius:6px;}"));
+    bar->setTextVisible(false);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->hide();
+    progressBarList.append(bar);
+
+    auto makeButton = [&](const QRect &geometry, const char *image, void (Window::*handler)(QPushButton *)) {
+        auto *button = new QPushButton(panel);
+        button->setObjectName(rowName);
+        button->setGeometry(geometry);
+        button->setStyleSheet(imageStyle(image));
+        button->hide();
+        connect(button, &QPushButton::clicked, this, [this, button, handler] { (this->*handler)(button); });
+        return button;
+    };
+    buttonList.append(makeButton({930, 40, 45, 45}, "pause.png", &Window::pause));
+    browseList.append(makeButton({930, 40, 45, 45}, "browse.png", &Window::browse));
+    startList.append(makeButton({930, 40, 45, 45}, "start.png", &Window::pause));
+    closeList.append(makeButton({1020, 20, 20, 20}, "close.png", &Window::itemclose));
+    retryList.append(makeButton({930, 40, 45, 45}, "retry.png", &Window::retry));
+
+    const QString info = QString::fromLatin1(kInfoStyle);
+    auto *speed = makeLabel(panel, "label_2", {675, 83, 90, 20}, info, true);
+    lable2List.append(speed);
+    speedList.append(speed);
+    lable11List.append(makeLabel(panel, "label_11", {777, 83, 100, 20}, info, false));
+    auto *status = makeLabel(panel, "label_7", {170, 75, 300, 31}, info, true);
+    status->setText(QStringLiteral("Analyzing..."));
+    lable7List.append(status);
+    lableaList.append(makeLabel(panel, "label_a", {145, 85, 15, 15}, imageStyle("analyzing.png"), true));
+
+    auto *spinner = makeLabel(panel, "label_gif", {930, 40, 45, 45}, QString(), true);
+    auto *movie = new QMovie(imagePath(QStringLiteral("loadgif.gif")), QByteArray(), spinner);
+    spinner->setMovie(movie);
+    movie->start();
+    lablegifList.append(spinner);
+
+    lable8List.append(makeLabel(panel, "label_8", {145, 83, 15, 15}, imageStyle("time.png"), false));
+    etaList.append(makeLabel(panel, "label_3", {170, 82, 57, 21}, info, false));
+    lable9List.append(makeLabel(panel, "label_9", {233, 84, 15, 14}, imageStyle("size.png"), false));
+    totalList.append(makeLabel(panel, "label_4", {259, 82, 67, 21}, info, false));
+    lable10List.append(makeLabel(panel, "label_10", {336, 84, 15, 15}, imageStyle("houzhui.png"), false));
+    houzhuiList.append(makeLabel(panel, "label_5", {360, 82, 57, 21}, info, false));
+
+    auto *item = new QListWidgetItem;
+    item->setSizeHint(QSize(828, 135));
+    listWidget->addItem(item);
+    listWidget->setItemWidget(item, panel);
+}
+
+void Window::startAnalysis(int row)
+{
+    retryList.at(row - 1)->hide();
+    closeList.at(row - 1)->hide();
+    auto *worker = new FormatThread(url_list.at(row - 1), row);
+    storeWorker(QStringLiteral("thread_pool_format") + QString::number(row), worker);
+    connect(worker, &FormatThread::formatThread_signal, this, &Window::getVideo, Qt::QueuedConnection);
+    connect(worker, &FormatThread::formatThread_exception, this, &Window::exception, Qt::QueuedConnection);
+    worker->start();
+}

@@ -1,0 +1,3 @@
+#include "platform/connectionsettings.h"
+
+std::optional<QByteArray> readConnectionSettingsValue() { return std::nullopt; }

@@ -1,0 +1,8 @@
+#pragma once
+
+// Ends every child process of this process (the engine's ffmpeg runs, say),
+// so that none outlives the program.
+void terminateChildProcesses();
+// Ends the process at once with `code`, without running destructors of
+// objects whose threads may still be inside the engine.
+[[noreturn]] void exitNow(int code);

@@ -1,0 +1,52 @@
+#pragma once
+#include "workers/progresshook.h"
+#include "workers/runstate.h"
+#include <QString>
+#include <QThread>
+#include <QVariantList>
+#include <QVariantMap>
+#include <optional>
+
+// Carries out one download attempt for one row on a thread of its own.
+class Download : public QThread {
+    Q_OBJECT
+public:
+    // options: {"url": address, "rowcount": row}; values: the FormatChoice.
+    Download(const QVariantMap &options, const QVariantList &values, const QString &outmlp,
+             bool retry, int offset);
+
+    static QString format_bytes(std::optional<double> value);
+
+    void download();
+    QVariantMap downloadOption(const std::optional<QString> &proxyPort, bool thumbnail, bool subtitles) const;
+    void hook(const ProgressRecord &record);
+
+    QString getStart1() const;
+    void setStart1True();
+    void setStart1False();
+    int getfffff() const;
+    void setfffff();
+
+signals:
+    void add_update_list_signal(QVariantList values);
+    void thumbnails_signal(QVariantList values);
+
+protected:
+    void run() override;
+
+private:
+    QString m_outmlp;
+    QVariantList m_values;
+    QString m_url;
+    int m_localRowcount = 0;
+    QVariant m_duration;
+    QString m_downloadVideoOrAudio;
+    QString m_audioext;
+    QString m_downloadThumnail;
+    QString m_downloadSubtitles;
+    int m_fffff = 0;
+    RunState m_start1;
+    QVariant m_percent = 0;
+    QString m_speed;
+    QString m_bytes;
+};

@@ -1,0 +1,3 @@
+#include "workers/safeimage.h"
+
+QImage decodeThumbnail(const QByteArray &body) { return QImage::fromData(body); }
