@@ -1,7 +1,36 @@
 #include "jobs/outputtemplate.h"
+#include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+
+namespace {
+QMutex issuedLock;
+QSet<QString> &issued()
+{
+    static QSet<QString> templates;
+    return templates;
+}
+
+// "D:/Videos" and "D:/Videos/" name one folder; on Windows so do different cases.
+QString identity(const QString &folder, const QString &stamp)
+{
+    QString key = QDir::cleanPath(folder) + QLatin1Char('/') + stamp;
+#ifdef Q_OS_WIN
+    key = key.toLower();
+#endif
+    return key;
+}
+} // namespace
 
 QString outputTemplate(const QString &folder, const QDateTime &now)
 {
-    return folder + QLatin1Char('/') + now.toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"))
-           + QStringLiteral("_%(title)s.%(ext)s");
+    const QString base = now.toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
+    QMutexLocker locker(&issuedLock);
+    QString stamp = base;
+    // The suffix holds no "_": the first "_" of a file name still ends the stamp.
+    for (int n = 2; issued().contains(identity(folder, stamp)); ++n)
+        stamp = base + QLatin1Char('-') + QString::number(n);
+    issued().insert(identity(folder, stamp));
+    return folder + QLatin1Char('/') + stamp + QStringLiteral("_%(title)s.%(ext)s");
 }

@@ -3,4 +3,7 @@
 #include <QString>
 
 // The row's output template: folder, "/", time stamp, "_%(title)s.%(ext)s".
+// Unique within the run: a template equal to one issued before gets "-2",
+// "-3", ... on its time stamp, so that two rows never write one file.
+// Safe to call from any thread.
 QString outputTemplate(const QString &folder, const QDateTime &now);

@@ -21,9 +21,17 @@ struct HookContext {
     QString mode;        // "0" video, "1" audio
     QString audioext;
     QVariant duration;
+    // Percent of the previous record; kept when a record has no usable total.
+    int lastPercent = 0;
 };
 
 // The nine-field ProgressReport for a record, or none when the record carries
-// no downloaded byte count. `percentOut` receives the computed percent.
+// no downloaded byte count. `percentOut` receives the whole percent before the
+// m4a scaling (what the worker keeps as its latest percent).
 std::optional<QVariantList> makeProgressReport(const ProgressRecord &record, const HookContext &ctx,
                                                QVariant *percentOut = nullptr);
+
+// Title that a downloaded file's path gives: the piece of its base name
+// between the first and the second "_", before the first "."; none when the
+// name has no "_".
+std::optional<QString> titleFromFileName(const QString &path);

@@ -1,0 +1,157 @@
+#include "workers/progresshook.h"
+#include <QtTest>
+
+Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+HookContext context(const QString &mode)
+{
+    HookContext ctx;
+    ctx.row = 3;
+    ctx.values = {QStringLiteral("D:/Videos"), QStringLiteral("137"), QStringLiteral("http://127.0.0.1/v"), 212,
+                  QStringLiteral("1.50MB"), QStringLiteral("UnKnown"), 3, true, QStringLiteral("140"), mode,
+                  QStringLiteral("webm"), QStringLiteral("0"), QStringLiteral("0")};
+    ctx.mode = mode;
+    ctx.audioext = QStringLiteral("webm");
+    ctx.duration = 212;
+    return ctx;
+}
+using Opt = std::optional<double>;
+const Opt none = std::nullopt;
+} // namespace
+
+class TestProgressHook : public QObject {
+    Q_OBJECT
+private slots:
+    void percent_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<Opt>("downloaded");
+        QTest::addColumn<Opt>("total");
+        QTest::addColumn<Opt>("estimate");
+        QTest::addColumn<int>("lastPercent");
+        QTest::addColumn<QVariant>("shown");
+        QTest::addColumn<int>("kept");
+
+        // 57 of 100 would give 56: 0.57 * 100 lies just below 57.
+        const QString mp4 = QStringLiteral("/v/2021-05-01-10-20-30_Clip.mp4");
+        const QString m4a = QStringLiteral("/v/2021-05-01-10-20-30_Clip.f140.m4a");
+        QTest::newRow("all of the total gives 100") << "0" << mp4 << Opt(100) << Opt(100) << none << 0 << QVariant(100) << 100;
+        QTest::newRow("29 of 100 gives 28") << "0" << mp4 << Opt(29) << Opt(100) << none << 0 << QVariant(28) << 28;
+        QTest::newRow("1 of 3 gives 33") << "0" << mp4 << Opt(1) << Opt(3) << none << 0 << QVariant(33) << 33;
+        QTest::newRow("estimate only") << "0" << mp4 << Opt(50) << none << Opt(200) << 0 << QVariant(25) << 25;
+        QTest::newRow("total wins over estimate") << "0" << mp4 << Opt(50) << Opt(100) << Opt(200) << 0 << QVariant(50) << 50;
+        QTest::newRow("outgrown estimate exceeds 100") << "0" << mp4 << Opt(300) << none << Opt(200) << 0 << QVariant(150) << 150;
+        QTest::newRow("m4a in video mode 57 gives 5.7") << "0" << m4a << Opt(571) << Opt(1000) << none << 0 << QVariant(5.7) << 57;
+        QTest::newRow("m4a in video mode 100 gives 10.0") << "0" << m4a << Opt(100) << Opt(100) << none << 0 << QVariant(10.0) << 100;
+        QTest::newRow("m4a in audio mode 57 stays 57") << "1" << m4a << Opt(571) << Opt(1000) << none << 0 << QVariant(57) << 57;
+        QTest::newRow("no total keeps the last percent") << "0" << mp4 << Opt(10) << none << none << 42 << QVariant(42) << 42;
+        QTest::newRow("zero total keeps the last percent") << "0" << mp4 << Opt(10) << Opt(0) << none << 42 << QVariant(42) << 42;
+        QTest::newRow("zero total falls back to the estimate") << "0" << mp4 << Opt(10) << Opt(0) << Opt(20) << 0 << QVariant(50) << 50;
+        QTest::newRow("no total in the m4a part") << "0" << m4a << Opt(10) << none << none << 30 << QVariant(3.0) << 30;
+    }
+    void percent()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, file);
+        QFETCH(Opt, downloaded);
+        QFETCH(Opt, total);
+        QFETCH(Opt, estimate);
+        QFETCH(int, lastPercent);
+        QFETCH(QVariant, shown);
+        QFETCH(int, kept);
+
+        HookContext ctx = context(mode);
+        ctx.lastPercent = lastPercent;
+        ProgressRecord record;
+        record.downloaded_bytes = downloaded;
+        record.total_bytes = total;
+        record.total_bytes_estimate = estimate;
+        record.filename = file;
+        QVariant percentOut;
+        const auto report = makeProgressReport(record, ctx, &percentOut);
+        QVERIFY(report);
+        QCOMPARE(report->value(5).userType(), shown.userType());
+        QCOMPARE(report->value(5).toDouble(), shown.toDouble());
+        QCOMPARE(percentOut.toInt(), kept);
+    }
+
+    void title_data()
+    {
+        QTest::addColumn<std::optional<QString>>("file");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("second _ ends the title")
+            << std::optional<QString>("D:/Videos/2021-05-01-10-20-30_My video_part 1.mp4") << "My video";
+        // The cut falls before the first ".", so the dot is not part of the title.
+        QTest::newRow("first . ends the title") << std::optional<QString>("2021-05-01-10-20-30_Mr. Bean.m4a") << "Mr";
+        QTest::newRow("backslash path") << std::optional<QString>("D:\\V_x\\2021-05-01-10-20-30_Clip.f137.mp4") << "Clip";
+        QTest::newRow("suffixed stamp") << std::optional<QString>("/v/2021-05-01-10-20-30-2_Clip.mp4") << "Clip";
+        QTest::newRow("no _ gives the address") << std::optional<QString>("/v/clip.mp4") << "http://127.0.0.1/v";
+        QTest::newRow("no file name gives the address") << std::optional<QString>() << "http://127.0.0.1/v";
+    }
+    void title()
+    {
+        QFETCH(std::optional<QString>, file);
+        QFETCH(QString, title);
+        ProgressRecord record;
+        record.downloaded_bytes = 1;
+        record.total_bytes = 2;
+        record.filename = file;
+        QCOMPARE(makeProgressReport(record, context("0"))->value(1).toString(), title);
+    }
+
+    void reportFields_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("video mode while the m4a part is written") << "0" << "/v/s_T.f140.m4a" << "mp4";
+        QTest::newRow("video mode while a webm video is written") << "0" << "/v/s_T.f248.webm" << "mp4";
+        QTest::newRow("audio mode gives the audio extension") << "1" << "/v/s_T.webm" << "webm";
+    }
+    void reportFields()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, file);
+        QFETCH(QString, extension);
+        ProgressRecord record;
+        record.downloaded_bytes = 5;
+        record.total_bytes = 10;
+        record.speed = 1536;
+        record.filename = file;
+        record.status = QStringLiteral("downloading");
+        const auto report = makeProgressReport(record, context(mode));
+        QVERIFY(report);
+        QCOMPARE(report->size(), 9);
+        QCOMPARE(report->value(0).toInt(), 3);
+        QCOMPARE(report->value(2).toString(), QStringLiteral("1.50MB"));
+        QCOMPARE(report->value(3).toString(), QString());
+        QCOMPARE(report->value(4).toString(), QStringLiteral("  1.50KB/s"));
+        QCOMPARE(report->value(6).toString(), QStringLiteral("downloading"));
+        QCOMPARE(report->value(7).toString(), extension);
+        QCOMPARE(report->value(8).toInt(), 212);
+    }
+
+    void absentSpeedGivesDashes()
+    {
+        ProgressRecord record;
+        record.downloaded_bytes = 1;
+        record.total_bytes = 2;
+        QCOMPARE(makeProgressReport(record, context("0"))->value(4).toString(), QStringLiteral("    ---b/s"));
+    }
+
+    void noByteCountNoReport()
+    {
+        ProgressRecord record;
+        record.total_bytes = 100;
+        record.filename = QStringLiteral("/v/s_T.mp4");
+        QVariant percentOut = 7;
+        QVERIFY(!makeProgressReport(record, context("0"), &percentOut));
+        QCOMPARE(percentOut.toInt(), 7);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestProgressHook)
+#include "tst_progresshook.moc"
