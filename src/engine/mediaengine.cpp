@@ -1,27 +1,434 @@
+// Python's headers must come before any Qt header: Qt's `slots` keyword
+// macro clashes with a member name inside them.
+#include <pybind11/embed.h>
+#include <pybind11/functional.h>
+
 #include "engine/mediaengine.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace py = pybind11;
+
+namespace {
+
+// The adapter between our calls and yt-dlp. Kept in Python because it
+// subclasses an engine class; everything that crosses back is plain data.
+const char *const kGlue = R"PY(
+import json
+import os
+
+import yt_dlp
+from yt_dlp.utils import (ContentTooShortError, DownloadError, ExtractorError,
+                          UnavailableVideoError)
+
+# Order matters: the most specific kinds first. Numbers match EngineFailureKind.
+KINDS = ((ContentTooShortError, 2), (UnavailableVideoError, 4), (ExtractorError, 3),
+         (DownloadError, 1))
+
+
+def failure_kind(exc):
+    for cls, kind in KINDS:
+        if isinstance(exc, cls):
+            return kind
+    return 5
+
+
+class QuietLogger:
+    """The caller reports failures itself; the engine prints nothing."""
+    def debug(self, msg):
+        pass
+
+    def info(self, msg):
+        pass
+
+    def warning(self, msg):
+        pass
+
+    def error(self, msg):
+        pass
+
+
+class LiteralFolderYDL(yt_dlp.YoutubeDL):
+    """Joins file names to a folder taken literally.
+
+    The engine reads '%' in an output template as a field, and expands '~'
+    and $VARS in it and in its 'paths'. A folder the user picked may contain
+    any of those, so only the file name part goes through the template and
+    the folder is joined here, untouched. Every file the engine writes (the
+    media, its .part and fragment files, thumbnails, subtitles, the merged
+    output) is named through get_output_path.
+    """
+    def __init__(self, params, folder):
+        self._literal_folder = folder
+        super().__init__(params)
+
+    def get_output_path(self, dir_type='', filename=None):
+        if self._literal_folder is None:
+            return super().get_output_path(dir_type, filename)
+        return os.path.join(self._literal_folder, filename or '')
+
+
+def open_instance(params, folder):
+    params = dict(params)
+    params['logger'] = QuietLogger()
+    ydl = LiteralFolderYDL(params, folder)
+    ydl.__enter__()
+    return ydl
+
+
+def extract(ydl, url):
+    info = ydl.extract_info(url, download=False)
+    if info is None:
+        raise DownloadError('no information for ' + url)
+    clean = ydl.sanitize_info(dict(info))
+    for fmt in clean.get('formats') or []:
+        fmt['resolution'] = ydl.format_resolution(fmt)
+    return info, json.dumps(clean, ensure_ascii=False, default=str)
+
+
+def download(ydl, info):
+    # The same path as loading a saved info file: no second extraction.
+    record = ydl.sanitize_info(dict(info), ydl.params.get('clean_infojson', True))
+    ydl.process_ie_result(record, download=True)
+
+
+def clear_cache(ydl):
+    try:
+        ydl.cache.remove()
+    except Exception:
+        pass  # another attempt may be clearing it at the same moment
+
+
+def warm_up():
+    ydl = yt_dlp.YoutubeDL({'quiet': True, 'logger': QuietLogger()})
+    # The generic extractor asks every extractor class about embeds; load them now.
+    for ie in ydl._ies.values():
+        try:
+            ie.extract_from_webpage
+            getattr(ie, '_EMBED_REGEX', None)
+        except Exception:
+            pass
+)PY";
+
+std::atomic<bool> s_started{false};
+std::atomic<bool> s_usable{false};
+std::mutex s_glueMutex;
+py::object *s_glue = nullptr;      // leaked on purpose: never released after exit starts
+std::string s_glueError;
+
+// Needs the lock. Imports the engine once; later calls reuse it or its error.
+py::object *glue(std::string *error)
+{
+    std::lock_guard<std::mutex> guard(s_glueMutex);
+    if (!s_glue && s_glueError.empty()) {
+        try {
+            py::module_ module = py::module_::import("types").attr("ModuleType")("quillow_glue");
+            py::exec(kGlue, module.attr("__dict__"));
+            s_glue = new py::object(module);
+        } catch (py::error_already_set &e) {
+            s_glueError = e.what();
+        }
+    }
+    if (!s_glue && error)
+        *error = s_glueError;
+    return s_glue;
+}
+
+QString oneLine(const std::string &text)
+{
+    return QString::fromUtf8(text.c_str()).simplified();
+}
+
+void trace(const EngineFailure &failure)
+{
+    const QByteArray line = "engine: " + failure.message.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+bool fail(EngineFailure *failure, EngineFailureKind kind, const QString &message)
+{
+    EngineFailure f{kind, message};
+    trace(f);
+    if (failure)
+        *failure = f;
+    return false;
+}
+
+std::optional<double> number(const py::dict &d, const char *key)
+{
+    if (!d.contains(key))
+        return std::nullopt;
+    py::object value = d[key];
+    if (value.is_none())
+        return std::nullopt;
+    try {
+        return value.cast<double>();
+    } catch (const py::cast_error &) {
+        return std::nullopt;
+    }
+}
+
+ProgressRecord recordFrom(const py::dict &d)
+{
+    ProgressRecord record;
+    record.downloaded_bytes = number(d, "downloaded_bytes");
+    record.total_bytes = number(d, "total_bytes");
+    record.total_bytes_estimate = number(d, "total_bytes_estimate");
+    record.speed = number(d, "speed");
+    if (d.contains("filename") && !d["filename"].is_none())
+        record.filename = QString::fromStdString(py::str(d["filename"]).cast<std::string>());
+    if (d.contains("status") && !d["status"].is_none())
+        record.status = QString::fromStdString(py::str(d["status"]).cast<std::string>());
+    return record;
+}
+
+py::object toPython(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Bool:
+        return py::bool_(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return py::int_(value.toLongLong());
+    case QMetaType::Double:
+        return py::float_(value.toDouble());
+    default:
+        return py::str(value.toString().toStdString());
+    }
+}
+
+} // namespace
 
 struct MediaEngine::Impl {
     QVariantMap settings;
     EngineInstance instance;
     std::function<void(const ProgressRecord &)> callback;
+    py::object ydl;  // touched only with the lock held
+    py::object info; // the record of the last extraction
+
+    bool open(EngineFailure *failure);
+    py::dict params() const;
+    bool pythonFailure(py::error_already_set &e, EngineFailure *failure);
 };
 
-void MediaEngine::startInterpreter() {}
-void MediaEngine::warmUpAsync() {}
-MediaEngine::MediaEngine(const QVariantMap &settings) : d(new Impl) { d->settings = settings; }
-MediaEngine::~MediaEngine() = default;
-bool MediaEngine::extract(const QString &, MediaInfo *, EngineFailure *failure)
+void MediaEngine::startInterpreter()
 {
-    if (failure)
-        *failure = {EngineFailureKind::EngineMissing, QStringLiteral("engine not built yet")};
-    return false;
+    if (s_started.exchange(true))
+        return;
+    // UTF-8 mode: under the C locale the engine would rewrite titles in file names.
+    PyPreConfig pre;
+    PyPreConfig_InitPythonConfig(&pre);
+    pre.utf8_mode = 1;
+    if (PyStatus_Exception(Py_PreInitialize(&pre)))
+        return;
+
+    PyConfig config;
+    PyConfig_InitPythonConfig(&config);
+    config.install_signal_handlers = 0;
+    config.parse_argv = 0;
+#ifdef QUILLOW_PYTHON_EXECUTABLE
+    // Find the standard library of the Python we were built against, not of
+    // whatever python3 comes first on PATH.
+    if (QFile::exists(QStringLiteral(QUILLOW_PYTHON_EXECUTABLE)))
+        PyConfig_SetBytesString(&config, &config.program_name, QUILLOW_PYTHON_EXECUTABLE);
+#endif
+    try {
+        py::initialize_interpreter(&config, 0, nullptr, false);
+    } catch (const std::exception &e) {
+        std::fprintf(stdout, "engine: interpreter failed to start: %s\n", e.what());
+        std::fflush(stdout);
+        return;
+    }
+    const QByteArray userEngine = qgetenv("QUILLOW_ENGINE_PATH");
+    if (!userEngine.isEmpty()) {
+        try {
+            py::module_::import("sys").attr("path").attr("insert")(0, py::str(userEngine.toStdString()));
+        } catch (py::error_already_set &) {
+        }
+    }
+    s_usable = true;
+    // From here on the GUI thread never holds the lock.
+    PyEval_SaveThread();
 }
-EngineInstance MediaEngine::instance() const { return d->instance; }
-void MediaEngine::clearCache() {}
-void MediaEngine::setProgressCallback(std::function<void(const ProgressRecord &)> callback) { d->callback = std::move(callback); }
+
+void MediaEngine::warmUpAsync()
+{
+    if (!s_usable)
+        return;
+    std::thread([] {
+        py::gil_scoped_acquire gil;
+        try {
+            if (py::object *g = glue(nullptr))
+                g->attr("warm_up")();
+        } catch (py::error_already_set &) {
+        }
+    }).detach();
+}
+
+MediaEngine::MediaEngine(const QVariantMap &settings) : d(new Impl)
+{
+    d->settings = settings;
+}
+
+MediaEngine::~MediaEngine()
+{
+    if (!s_usable || (!d->ydl && !d->info))
+        return;
+    py::gil_scoped_acquire gil;
+    try {
+        if (d->ydl)
+            d->ydl.attr("__exit__")(py::none(), py::none(), py::none());
+    } catch (py::error_already_set &) {
+    }
+    d->info = py::object();
+    d->ydl = py::object();
+}
+
+py::dict MediaEngine::Impl::params() const
+{
+    py::dict p;
+    for (auto it = settings.constBegin(); it != settings.constEnd(); ++it) {
+        if (it.key() == QLatin1String("outtmpl"))
+            continue;
+        p[py::str(it.key().toStdString())] = toPython(it.value());
+    }
+    const QString outtmpl = settings.value(QStringLiteral("outtmpl")).toString();
+    p["outtmpl"] = py::str(outtmpl.mid(outtmpl.lastIndexOf(QLatin1Char('/')) + 1).toStdString());
+    p["quiet"] = true;
+    p["no_warnings"] = true;
+    p["noprogress"] = true;
+    p["no_color"] = true;
+    // A missing piece must fail the attempt so a retry can fetch it, rather
+    // than leave a hole in a file reported as complete.
+    p["skip_unavailable_fragments"] = false;
+    p["fragment_retries"] = 3;
+    p["retries"] = 3;
+    return p;
+}
+
+bool MediaEngine::Impl::open(EngineFailure *failure)
+{
+    if (ydl)
+        return true;
+    std::string importError;
+    py::object *g = glue(&importError);
+    if (!g)
+        return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: ") + oneLine(importError));
+    const QString outtmpl = settings.value(QStringLiteral("outtmpl")).toString();
+    const int slash = outtmpl.lastIndexOf(QLatin1Char('/'));
+    py::object folder = slash < 0 ? py::object(py::none()) : py::object(py::str(outtmpl.left(slash).toStdString()));
+    if (slash == 0)
+        folder = py::str("/");
+    ydl = g->attr("open_instance")(params(), folder);
+    return true;
+}
+
+bool MediaEngine::Impl::pythonFailure(py::error_already_set &e, EngineFailure *failure)
+{
+    EngineFailureKind kind = EngineFailureKind::Other;
+    if (s_glue) {
+        try {
+            kind = EngineFailureKind(s_glue->attr("failure_kind")(e.value()).cast<int>());
+        } catch (...) {
+        }
+    }
+    // The exception's own text, without the traceback that what() appends.
+    std::string text;
+    try {
+        text = py::str(e.type().attr("__name__")).cast<std::string>() + ": " + py::str(e.value()).cast<std::string>();
+    } catch (...) {
+        text = e.what();
+    }
+    return fail(failure, kind, oneLine(text));
+}
+
+bool MediaEngine::extract(const QString &url, MediaInfo *info, EngineFailure *failure)
+{
+    if (!s_usable)
+        return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: no interpreter"));
+    QByteArray json;
+    {
+        py::gil_scoped_acquire gil;
+        try {
+            if (!d->open(failure))
+                return false;
+            py::tuple result = s_glue->attr("extract")(d->ydl, py::str(url.toStdString()));
+            d->info = result[0];
+            json = QByteArray::fromStdString(result[1].cast<std::string>());
+        } catch (py::error_already_set &e) {
+            return d->pythonFailure(e, failure);
+        }
+    }
+    const MediaInfo parsed = mediaInfoFromJson(json);
+    d->instance = EngineInstance::fromMediaInfo(parsed);
+    if (info)
+        *info = parsed;
+    if (failure)
+        *failure = {};
+    return true;
+}
+
+EngineInstance MediaEngine::instance() const
+{
+    return d->instance;
+}
+
+void MediaEngine::clearCache()
+{
+    if (!s_usable)
+        return;
+    py::gil_scoped_acquire gil;
+    try {
+        if (d->open(nullptr))
+            s_glue->attr("clear_cache")(d->ydl);
+    } catch (py::error_already_set &) {
+    }
+}
+
+void MediaEngine::setProgressCallback(std::function<void(const ProgressRecord &)> callback)
+{
+    d->callback = std::move(callback);
+}
+
 bool MediaEngine::download(EngineFailure *failure)
 {
+    if (!s_usable)
+        return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: no interpreter"));
+    py::gil_scoped_acquire gil;
+    try {
+        if (!d->open(failure))
+            return false;
+        if (!d->info)
+            return fail(failure, EngineFailureKind::Other, QStringLiteral("nothing extracted to download"));
+        py::list hooks;
+        if (d->callback) {
+            auto callback = d->callback;
+            hooks.append(py::cpp_function([callback](py::dict progress) {
+                const ProgressRecord record = recordFrom(progress);
+                // The callback may wait for minutes in a pause; other
+                // downloads and analyses must go on meanwhile.
+                py::gil_scoped_release release;
+                callback(record);
+            }));
+        }
+        // The instance may exist before the callback was set (clearCache opens it).
+        d->ydl.attr("_progress_hooks") = hooks;
+        s_glue->attr("download")(d->ydl, d->info);
+    } catch (py::error_already_set &e) {
+        return d->pythonFailure(e, failure);
+    }
     if (failure)
-        *failure = {EngineFailureKind::EngineMissing, QStringLiteral("engine not built yet")};
-    return false;
+        *failure = {};
+    return true;
 }

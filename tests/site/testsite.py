@@ -1,0 +1,356 @@
+#!/usr/bin/python3
+"""Our own small video site for the end-to-end tests, on 127.0.0.1 only.
+
+Run it with /usr/bin/python3 (standard library only; needs ffmpeg on PATH):
+
+    /usr/bin/python3 tests/site/testsite.py [--lifetime SECONDS] [--ignore-stdin]
+
+At start it makes a few seconds of test media with ffmpeg in a temporary
+folder, listens on a free port of 127.0.0.1 and prints that port, alone, as the
+first line of its standard output. It stops by itself after --lifetime
+seconds (default 900), when its standard input reaches end of file (unless
+--ignore-stdin), or on /_control/stop. The temporary folder is removed then.
+
+Pages (titles are what the engine reads):
+  /dash.html      "Harbor Lights Test": schema.org VideoObject JSON-LD (name,
+                  duration PT4S, thumbnailUrl /thumb.jpg) whose contentUrl is the
+                  DASH manifest /dash/manifest.mpd (absolute address). The
+                  manifest offers mp4 video at 256x144, 426x240 and 640x360 and
+                  one m4a audio stream, as SegmentTemplate + SegmentTimeline of
+                  1-second segments (/dash/init-streamN.m4s,
+                  /dash/chunk-streamN-0000K.m4s; streams 0-2 video, 3 audio).
+  /plain.html     "Plain Clip Test": one <video> of /plain.mp4 (320x180 video
+                  and audio in one file, no separate audio), poster /thumb.jpg.
+  /audio.html     "Tone Only Test": one <audio> of /audio.m4a, nothing else.
+  /subs.html      "Subtitled Clip Test": a <video> of /plain.mp4 holding a
+                  <track> of /subs.en.vtt (English); such a page has no duration.
+  /thumb.jpg      a 160x90 JPEG;  /thumb-wide.jpg  a 640x90 JPEG.
+  anything else   404.
+
+Every file is served with Range support (206 + Content-Range) and keep-alive.
+
+Control API (plain GET requests; the answer is 200 with a short text body).
+A "path" is an exact request path such as /plain.mp4; a path ending in "/"
+(such as /dash/) applies to every path under it; no path means every path.
+  /_control/throttle?rate=B[&path=P]   send at most B bytes/s (rate=0 removes)
+  /_control/limit?bytes=N[&path=P]     serve nothing past byte N: a request that
+                                       starts before N gets its headers and the
+                                       bytes up to N, then the connection is cut;
+                                       one that starts at or after N gets 503.
+                                       bytes=-1 removes the limit.
+  /_control/idle?seconds=S             drop a connection whose socket stays idle
+                                       (no read/write progress) for S seconds;
+                                       0 means never (the default)
+  /_control/count?path=P               number of requests for P so far (text)
+  /_control/counts                     all request counts, as JSON
+  /_control/reset                      remove every throttle and limit, zero counts
+  /_control/stop                       stop the server
+Control requests are not counted.
+"""
+
+import argparse
+import http.server
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+DURATION = 4  # seconds of media
+
+PAGES = {
+    '/dash.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Harbor Lights Test</title>
+<script type="application/ld+json">
+{{"@context": "https://schema.org", "@type": "VideoObject",
+  "name": "Harbor Lights Test", "description": "A test pattern with a tone.",
+  "duration": "PT{duration}S", "uploadDate": "2021-05-01",
+  "thumbnailUrl": "{base}/thumb.jpg",
+  "contentUrl": "{base}/dash/manifest.mpd"}}
+</script></head>
+<body><h1>Harbor Lights Test</h1></body></html>
+''',
+    '/plain.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Plain Clip Test</title></head>
+<body><video controls poster="{base}/thumb.jpg" src="{base}/plain.mp4"></video></body></html>
+''',
+    '/audio.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Tone Only Test</title></head>
+<body><audio controls src="{base}/audio.m4a"></audio></body></html>
+''',
+    '/subs.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Subtitled Clip Test</title></head>
+<body><video controls poster="{base}/thumb.jpg">
+<source src="{base}/plain.mp4" type="video/mp4">
+<track kind="subtitles" src="{base}/subs.en.vtt" srclang="en" label="English">
+</video></body></html>
+''',
+}
+
+VTT = '''WEBVTT
+
+00:00:00.000 --> 00:00:02.000
+Hello from the harbor.
+
+00:00:02.000 --> 00:00:04.000
+Goodbye from the harbor.
+'''
+
+CONTENT_TYPES = {
+    '.html': 'text/html; charset=utf-8', '.mpd': 'application/dash+xml',
+    '.m4s': 'video/iso.segment', '.mp4': 'video/mp4', '.m4a': 'audio/mp4',
+    '.jpg': 'image/jpeg', '.vtt': 'text/vtt; charset=utf-8',
+}
+
+
+def ffmpeg(*args):
+    subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-y', *args],
+                   check=True, stdin=subprocess.DEVNULL)
+
+
+def make_media(root):
+    d = str(DURATION)
+    video = ['-f', 'lavfi', '-i', f'testsrc=size=640x360:rate=25:duration={d}']
+    tone = ['-f', 'lavfi', '-i', f'sine=frequency=440:sample_rate=44100:duration={d}']
+    h264 = ['-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-g', '25',
+            '-keyint_min', '25', '-sc_threshold', '0']
+    os.makedirs(os.path.join(root, 'dash'))
+    ffmpeg(*video, *tone, '-map', '0:v', '-map', '0:v', '-map', '0:v', '-map', '1:a', *h264,
+           '-s:v:0', '256x144', '-s:v:1', '426x240', '-s:v:2', '640x360',
+           '-b:v:0', '100k', '-b:v:1', '200k', '-b:v:2', '400k',
+           '-c:a', 'aac', '-b:a', '64k', '-seg_duration', '1', '-use_template', '1',
+           '-use_timeline', '1', '-adaptation_sets', 'id=0,streams=v id=1,streams=a',
+           '-f', 'dash', os.path.join(root, 'dash', 'manifest.mpd'))
+    ffmpeg(*video, *tone, *h264, '-s', '320x180', '-c:a', 'aac', '-b:a', '64k',
+           '-movflags', '+faststart', os.path.join(root, 'plain.mp4'))
+    ffmpeg(*tone, '-c:a', 'aac', '-b:a', '64k', os.path.join(root, 'audio.m4a'))
+    ffmpeg('-f', 'lavfi', '-i', 'testsrc=size=160x90:duration=1', '-frames:v', '1',
+           os.path.join(root, 'thumb.jpg'))
+    ffmpeg('-f', 'lavfi', '-i', 'testsrc=size=640x90:duration=1', '-frames:v', '1',
+           os.path.join(root, 'thumb-wide.jpg'))
+    with open(os.path.join(root, 'subs.en.vtt'), 'w', encoding='utf-8') as f:
+        f.write(VTT)
+
+
+class Rules:
+    """Throttles, limits and counters, shared by all request threads."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.reset()
+
+    def reset(self):
+        with getattr(self, 'lock'):
+            self.throttle = {}
+            self.limit = {}
+            self.counts = {}
+            self.idle = 0.0
+
+    @staticmethod
+    def _match(table, path):
+        if path in table:
+            return table[path]
+        best = None
+        for key, value in table.items():
+            if key.endswith('/') and path.startswith(key) and (best is None or len(key) > len(best[0])):
+                best = (key, value)
+        if best:
+            return best[1]
+        return table.get('*')
+
+    def lookup(self, path):
+        with self.lock:
+            return self._match(self.throttle, path), self._match(self.limit, path), self.idle
+
+    def count(self, path):
+        with self.lock:
+            self.counts[path] = self.counts.get(path, 0) + 1
+
+
+RULES = Rules()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+    server_version = 'QuillowTestSite/1.0'
+
+    def log_message(self, fmt, *args):  # keep the test output clean
+        pass
+
+    def setup(self):
+        super().setup()
+        idle = RULES.lookup('')[2]
+        self.connection.settimeout(idle or None)
+
+    def do_HEAD(self):
+        self.handle_get(head=True)
+
+    def do_GET(self):
+        self.handle_get(head=False)
+
+    def handle_get(self, head):
+        parsed = urllib.parse.urlsplit(self.path)
+        path = urllib.parse.unquote(parsed.path)
+        if path.startswith('/_control/'):
+            return self.control(path[len('/_control/'):], urllib.parse.parse_qs(parsed.query))
+        RULES.count(path)
+        if path in PAGES:
+            base = f'http://127.0.0.1:{self.server.server_address[1]}'
+            body = PAGES[path].format(base=base, duration=DURATION).encode('utf-8')
+            return self.send_bytes(200, body, CONTENT_TYPES['.html'], head)
+        file = os.path.normpath(os.path.join(self.server.media_root, path.lstrip('/')))
+        if not file.startswith(self.server.media_root + os.sep) or not os.path.isfile(file):
+            return self.send_bytes(404, b'Not found\n', 'text/plain', head)
+        self.send_file(path, file, head)
+
+    def send_bytes(self, status, body, ctype, head=False):
+        self.send_response(status)
+        self.send_header('Content-Type', ctype)
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        if not head:
+            self.wfile.write(body)
+
+    def parse_range(self, size):
+        header = self.headers.get('Range')
+        if not header or not header.startswith('bytes='):
+            return None
+        first, _, last = header[len('bytes='):].split(',')[0].strip().partition('-')
+        try:
+            if first == '':
+                start = max(0, size - int(last))
+                end = size - 1
+            else:
+                start = int(first)
+                end = min(int(last), size - 1) if last else size - 1
+        except ValueError:
+            return None
+        return (start, end)
+
+    def send_file(self, path, file, head):
+        size = os.path.getsize(file)
+        ctype = CONTENT_TYPES.get(os.path.splitext(file)[1], 'application/octet-stream')
+        rng = self.parse_range(size)
+        if rng and rng[0] >= size:
+            self.send_response(416)
+            self.send_header('Content-Range', f'bytes */{size}')
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+            return
+        start, end = rng if rng else (0, size - 1)
+        rate, limit, _ = RULES.lookup(path)
+        if limit is not None and start >= limit:
+            return self.send_bytes(503, b'Held back\n', 'text/plain', head)
+        self.send_response(206 if rng else 200)
+        self.send_header('Content-Type', ctype)
+        self.send_header('Accept-Ranges', 'bytes')
+        self.send_header('Content-Length', str(end - start + 1))
+        if rng:
+            self.send_header('Content-Range', f'bytes {start}-{end}/{size}')
+        self.end_headers()
+        if head:
+            return
+        stop = end + 1 if limit is None else min(end + 1, limit)
+        with open(file, 'rb') as f:
+            f.seek(start)
+            self.copy(f, stop - start, path)
+        if stop < end + 1:
+            self.wfile.flush()
+            self.close_connection = True
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def copy(self, f, length, path):
+        sent = 0
+        while sent < length:
+            rate = RULES.lookup(path)[0]  # read each time so a throttle can change mid-transfer
+            chunk = min(length - sent, 64 * 1024 if not rate else max(1, min(16 * 1024, int(rate) // 10)))
+            data = f.read(chunk)
+            if not data:
+                break
+            self.wfile.write(data)
+            sent += len(data)
+            if rate:
+                time.sleep(len(data) / rate)
+
+    def control(self, command, query):
+        path = query.get('path', ['*'])[0]
+        answer = 'ok'
+        if command == 'throttle':
+            rate = float(query.get('rate', ['0'])[0])
+            with RULES.lock:
+                if rate > 0:
+                    RULES.throttle[path] = rate
+                else:
+                    RULES.throttle.pop(path, None)
+        elif command == 'limit':
+            limit = int(query.get('bytes', ['-1'])[0])
+            with RULES.lock:
+                if limit >= 0:
+                    RULES.limit[path] = limit
+                else:
+                    RULES.limit.pop(path, None)
+        elif command == 'idle':
+            with RULES.lock:
+                RULES.idle = float(query.get('seconds', ['0'])[0])
+        elif command == 'count':
+            with RULES.lock:
+                answer = str(RULES.counts.get(path, 0))
+        elif command == 'counts':
+            with RULES.lock:
+                answer = json.dumps(RULES.counts, sort_keys=True)
+        elif command == 'reset':
+            RULES.reset()
+        elif command == 'stop':
+            self.send_bytes(200, b'ok', 'text/plain')
+            self.wfile.flush()
+            threading.Thread(target=self.server.shutdown, daemon=True).start()
+            return
+        else:
+            return self.send_bytes(404, b'unknown control request\n', 'text/plain')
+        self.send_bytes(200, answer.encode('utf-8'), 'text/plain; charset=utf-8')
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    parser = argparse.ArgumentParser(description='Test video site on 127.0.0.1')
+    parser.add_argument('--lifetime', type=float, default=900.0)
+    parser.add_argument('--ignore-stdin', action='store_true')
+    args = parser.parse_args()
+
+    root = tempfile.mkdtemp(prefix='quillow-site-')
+    try:
+        make_media(root)
+        server = Server(('127.0.0.1', 0), Handler)
+        server.media_root = os.path.realpath(root)
+        print(server.server_address[1], flush=True)
+
+        def stop_later():
+            time.sleep(args.lifetime)
+            server.shutdown()
+        threading.Thread(target=stop_later, daemon=True).start()
+        if not args.ignore_stdin:
+            def stop_at_eof():
+                while sys.stdin.buffer.read(4096):
+                    pass
+                server.shutdown()
+            threading.Thread(target=stop_at_eof, daemon=True).start()
+        server.serve_forever(poll_interval=0.2)
+        server.server_close()
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    main()

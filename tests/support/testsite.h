@@ -1,0 +1,35 @@
+#pragma once
+#include <QProcess>
+#include <QString>
+#include <QUrlQuery>
+
+// Our test video site (tests/site/testsite.py) on 127.0.0.1, started for one
+// test and stopped with it. The control calls block for at most a few seconds.
+class TestSite {
+public:
+    TestSite();
+    ~TestSite();
+    TestSite(const TestSite &) = delete;
+    TestSite &operator=(const TestSite &) = delete;
+
+    // False when the site did not come up; errorText() says why.
+    bool isRunning() const { return m_port != 0; }
+    QString errorText() const { return m_error; }
+    int port() const { return m_port; }
+    // Absolute address of a path such as "/dash.html".
+    QString url(const QString &path) const;
+
+    // Control API (see tests/site/README.md). An empty path means every path.
+    bool throttle(double bytesPerSecond, const QString &path = QString());
+    bool limit(qint64 bytes, const QString &path = QString()); // -1 removes the limit
+    bool setIdleTimeout(double seconds);
+    int requestCount(const QString &path);
+    bool reset();
+    // Raw control call; returns the body, or a null string on failure.
+    QString control(const QString &command, const QUrlQuery &query = QUrlQuery());
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+    QString m_error;
+};
