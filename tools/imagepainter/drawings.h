@@ -16,6 +16,7 @@ void drawRetryButton(QPainter &p, const QSizeF &size);
 
 // titlebar.cpp: marks on the dark title bar.
 void drawHeaderLogo(QPainter &p, const QSizeF &size);
+void drawAppIcon(QPainter &p, const QSizeF &size);
 void drawMenuMark(QPainter &p, const QSizeF &size);
 void drawMinimiseMark(QPainter &p, const QSizeF &size);
 void drawSeparatorLine(QPainter &p, const QSizeF &size);

@@ -33,6 +33,8 @@ QList<ImageSpec> imageTable()
         QUILLOW_IMAGE("frame-g.png", 80, 18, 2, drawFrameUnselected),
         QUILLOW_IMAGE("checked", 16, 16, 1, drawRadioChecked),
         QUILLOW_IMAGE("unchecked", 16, 16, 1, drawRadioUnchecked),
+        // Not shown inside the window: the task bar's icon for it.
+        QUILLOW_IMAGE("app-icon.png", 64, 64, 4, drawAppIcon),
     };
 }
 

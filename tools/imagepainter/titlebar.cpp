@@ -67,6 +67,14 @@ void drawHeaderLogo(QPainter &p, const QSizeF &size)
     p.drawPath(rest);
 }
 
+void drawAppIcon(QPainter &p, const QSizeF &size)
+{
+    // The logo's mark alone: the wide logo would be squashed in a square icon.
+    const qreal mark = 30;
+    p.scale(size.width() / mark, size.height() / mark);
+    paintLogoMark(p, QRectF(0, 0, mark, mark));
+}
+
 void drawMenuMark(QPainter &p, const QSizeF &size)
 {
     // Bars on whole pixel rows: at 11 px a bar on a half row turns to a
