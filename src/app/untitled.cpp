@@ -1,7 +1,7 @@
 #include "app/untitled.h"
+#include "app/dropshadow.h"
 #include "app/imagepath.h"
 #include <QApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -10,15 +10,6 @@
 #include <QWidget>
 
 namespace {
-QGraphicsDropShadowEffect *standardShadow(QWidget *parent)
-{
-    auto *shadow = new QGraphicsDropShadowEffect(parent);
-    shadow->setOffset(0, 0);
-    shadow->setBlurRadius(50);
-    shadow->setColor(QColor(200, 200, 200));
-    return shadow;
-}
-
 QString listStyle()
 {
     return QStringLiteral(

@@ -1,10 +1,10 @@
 // Rows: the paste handler and the building of a job row.
 #include "analysis/formatthread.h"
 #include "app/imagepath.h"
+#include "app/dropshadow.h"
 #include "app/window.h"
 #include <QApplication>
 #include <QClipboard>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -15,15 +15,6 @@
 namespace {
 const char *const kTitleStyle = "color:#2d5283;font-family:Calibri;font-size:18px;";
 const char *const kInfoStyle = "color:#797c8a;font-family:Calibri;font-size:14px;";
-
-QGraphicsDropShadowEffect *standardShadow(QWidget *owner)
-{
-    auto *shadow = new QGraphicsDropShadowEffect(owner);
-    shadow->setOffset(0, 0);
-    shadow->setBlurRadius(50);
-    shadow->setColor(QColor(200, 200, 200));
-    return shadow;
-}
 
 QLabel *makeLabel(QWidget *panel, const char *name, const QRect &geometry, const QString &style, bool shown)
 {
