@@ -1,5 +1,4 @@
 #include "app/applicationcontext.h"
-#include "app/imagepath.h"
 #include <QApplication>
 #include <QIcon>
 
@@ -10,8 +9,9 @@ ApplicationContext::ApplicationContext(int &argc, char **argv, const QString &na
     QApplication::setApplicationDisplayName(name);
     m_app = std::make_unique<QApplication>(argc, argv);
     Q_INIT_RESOURCE(images);
-    // The task bar shows the product name and logo; the window sets no title.
-    m_app->setWindowIcon(QIcon(imagePath(QStringLiteral("header-logo.png"))));
+    // The task bar shows the product name and the logo's mark (the wide
+    // header logo would be squashed into a square); the window sets no title.
+    m_app->setWindowIcon(QIcon(QStringLiteral(":/images/app-icon.png")));
 }
 
 ApplicationContext::~ApplicationContext() = default;
