@@ -1,11 +1,109 @@
 // Row controls: analysis failure, download start, retry, pause, close, open folder.
 #include "app/window.h"
 #include "workers/downloadthread.h"
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QUrl>
 
-void Window::exception(QVariantList) {}
-void Window::download_url(const QVariantList &, const QString &, bool, int) {}
-void Window::retry(QPushButton *) {}
-void Window::itemclose(QPushButton *) {}
-void Window::browse(QPushButton *) {}
-void Window::pause(QPushButton *) {}
+namespace {
+QString downloadKey(int row) { return QStringLiteral("thread_pool") + QString::number(row); }
+} // namespace
+
+void Window::exception(QVariantList values)
+{
+    const int index = values.value(1).toInt() - 1;
+    if (index < 0 || index >= lable7List.size())
+        return;
+    lable7List.at(index)->setText(QStringLiteral("Analysis Failed."));
+    lableaList.at(index)->show();
+    buttonList.at(index)->hide();
+    startList.at(index)->hide();
+    retryList.at(index)->show();
+    lablegifList.at(index)->hide();
+    closeList.at(index)->show();
+}
+
+void Window::download_url(const QVariantList &values, const QString &outmlp, bool retry, int ee)
+{
+    if (ee < 1 || ee > progressBarList.size())
+        return;
+    const bool merge = values.value(7).userType() == QMetaType::Bool && values.value(7).toBool();
+    progressBarList.at(ee - 1)->setMaximum(merge ? 110 : 100);
+
+    const QVariantMap options{{QStringLiteral("url"), values.value(2)}, {QStringLiteral("rowcount"), ee}};
+    int offset = 0;
+    if (retry) {
+        if (Download *failed = workerAt<Download>(downloadKey(ee)))
+            offset = failed->getfffff();
+    }
+    auto *worker = new Download(options, values, outmlp, retry, offset);
+    storeWorker(downloadKey(ee), worker);
+    connect(worker, &Download::thumbnails_signal, this, &Window::image_url, Qt::QueuedConnection);
+    connect(worker, &Download::add_update_list_signal, this, &Window::add_to_table, Qt::QueuedConnection);
+    worker->start();
+}
+
+void Window::retry(QPushButton *btn)
+{
+    const int r = rowOf(btn);
+    if (r < 1 || r > retryList.size())
+        return;
+    btn->hide();
+    closeList.at(r - 1)->hide();
+    lable7List.at(r - 1)->setText(QStringLiteral("Analyzing..."));
+    lableaList.at(r - 1)->show();
+    lablegifList.at(r - 1)->show();
+    if (afterFormatList.at(r - 1))
+        download_url(formatVaules1List.at(r - 1), outmlpList.at(r - 1), true, r);
+    else
+        startAnalysis(r);
+}
+
+void Window::itemclose(QPushButton *btn)
+{
+    const int r = rowOf(btn);
+    if (r < 1 || r > listWidget->count())
+        return;
+    QListWidgetItem *item = listWidget->item(r - 1);
+    // A second close of one row must not lower the count twice.
+    if (item->isHidden())
+        return;
+    item->setHidden(true);
+    --globalTemp;
+    showCount();
+}
+
+void Window::browse(QPushButton *btn)
+{
+    const int r = rowOf(btn);
+    if (r < 1 || r > browseFileList.size())
+        return;
+    const QString folder = browseFileList.at(r - 1);
+    // A folder removed since the download has nothing to show.
+    if (!QDir(folder).exists())
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder + QLatin1Char('/')));
+}
+
+void Window::pause(QPushButton *btn)
+{
+    const int r = rowOf(btn);
+    Download *worker = workerAt<Download>(downloadKey(r));
+    if (!worker || r > buttonList.size())
+        return;
+    if (worker->getStart1() == QLatin1String("False")) {
+        worker->setStart1True();
+        buttonList.at(r - 1)->show();
+        startList.at(r - 1)->hide();
+        closeList.at(r - 1)->hide();
+    } else {
+        worker->setStart1False();
+        buttonList.at(r - 1)->hide();
+        startList.at(r - 1)->show();
+        closeList.at(r - 1)->show();
+    }
+}

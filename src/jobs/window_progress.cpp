@@ -1,4 +1,77 @@
 // Progress: what each download report shows in its row.
 #include "app/window.h"
+#include "jobs/durationtext.h"
+#include "jobs/progressmath.h"
+#include "workers/downloadthread.h"
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 
-void Window::add_to_table(QVariantList) {}
+namespace {
+std::optional<double> seconds(const QVariant &duration)
+{
+    bool ok = false;
+    const double value = duration.toDouble(&ok);
+    if (!duration.isValid() || duration.isNull() || !ok)
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
+void Window::add_to_table(QVariantList values)
+{
+    const int index = values.value(0).toInt() - 1;
+    if (index < 0 || index >= afterFormatList.size())
+        return;
+    afterFormatList[index] = true;
+
+    if (values.value(1).toString() == QLatin1String("exception")) {
+        lable7List.at(index)->show();
+        for (QLabel *detail : {lable8List.at(index), lable9List.at(index), lable10List.at(index), totalList.at(index),
+                               houzhuiList.at(index), etaList.at(index), lable11List.at(index), speedList.at(index)})
+            detail->hide();
+        lable7List.at(index)->setText(QStringLiteral("Download failed, please retry. "));
+        lableaList.at(index)->show();
+        buttonList.at(index)->hide();
+        startList.at(index)->hide();
+        retryList.at(index)->show();
+        lablegifList.at(index)->hide();
+        closeList.at(index)->show();
+        return;
+    }
+
+    QProgressBar *bar = progressBarList.at(index);
+    bar->show();
+    buttonList.at(index)->show();
+    speedList.at(index)->setText(values.value(4).toString());
+    etaList.at(index)->setText(durationText(seconds(values.value(8))));
+    etaList.at(index)->show();
+    totalList.at(index)->setText(values.value(2).toString());
+    houzhuiList.at(index)->setText(values.value(7).toString());
+
+    // The current worker's offset, whichever worker sent the report: a retry
+    // carries it on and a late report of the old one must agree with it.
+    Download *worker = workerAt<Download>(QStringLiteral("thread_pool") + QString::number(index + 1));
+    const BarUpdate update =
+        computeBar(values.value(5).toDouble(), worker ? worker->getfffff() : 0, bar->maximum(), bar->value());
+    if (update.raiseOffset && worker)
+        worker->setfffff();
+    bar->setValue(update.value);
+    lable11List.at(index)->setText(update.completionText);
+
+    lable7List.at(index)->hide();
+    lableaList.at(index)->hide();
+    lablegifList.at(index)->hide();
+    if (update.completed) {
+        buttonList.at(index)->hide();
+        startList.at(index)->hide();
+        browseList.at(index)->show();
+        speedList.at(index)->hide();
+        closeList.at(index)->show();
+        return;
+    }
+    titleList.at(index)->setText(values.value(1).toString());
+    for (QLabel *detail : {lable8List.at(index), lable9List.at(index), lable10List.at(index), totalList.at(index),
+                           houzhuiList.at(index), etaList.at(index), lable11List.at(index), speedList.at(index)})
+        detail->show();
+}

@@ -1,18 +1,92 @@
 #include "workers/downloadthread.h"
+#include "analysis/proxyport.h"
+#include "engine/mediaengine.h"
+#include "workers/downloadoptions.h"
 #include "workers/sizetext.h"
+#include <cstdio>
+#include <exception>
 
 Download::Download(const QVariantMap &options, const QVariantList &values, const QString &outmlp,
                    bool retry, int offset)
     : m_outmlp(outmlp), m_values(values), m_url(options.value(QStringLiteral("url")).toString()),
-      m_localRowcount(options.value(QStringLiteral("rowcount")).toInt()), m_fffff(retry ? offset : 0)
+      m_localRowcount(options.value(QStringLiteral("rowcount")).toInt()), m_duration(values.value(3)),
+      m_downloadVideoOrAudio(values.value(9).toString()), m_audioext(values.value(10).toString()),
+      m_downloadThumnail(values.value(11).toString()), m_downloadSubtitles(values.value(12).toString()),
+      m_fffff(retry ? offset : 0)
 {
+    m_hookContext.row = m_localRowcount;
+    m_hookContext.values = m_values;
+    m_hookContext.mode = m_downloadVideoOrAudio;
+    m_hookContext.audioext = m_audioext;
+    m_hookContext.duration = m_duration;
 }
 
 QString Download::format_bytes(std::optional<double> value) { return ::format_bytes(value); }
+
 void Download::run() { download(); }
-void Download::download() { emit add_update_list_signal({m_localRowcount, QStringLiteral("exception")}); }
-QVariantMap Download::downloadOption(const std::optional<QString> &, bool, bool) const { return {}; }
-void Download::hook(const ProgressRecord &) {}
+
+void Download::download()
+{
+    // Whatever goes wrong, the row must learn that this attempt is over, or
+    // it would wait for ever with its spinner turning.
+    bool ok = false;
+    try {
+        ok = attempt();
+    } catch (const std::exception &error) {
+        std::fprintf(stdout, "download of row %d: %s\n", m_localRowcount, error.what());
+    } catch (...) {
+        std::fprintf(stdout, "download of row %d: unknown failure\n", m_localRowcount);
+    }
+    if (!ok)
+        reportFailure();
+}
+
+bool Download::attempt()
+{
+    const std::optional<QString> port = read_proxy_port();
+    const QVariantMap settings = downloadOption(port, m_downloadThumnail == QLatin1String("1"),
+                                                m_downloadSubtitles == QLatin1String("1"));
+    MediaEngine engine(settings);
+    engine.clearCache();
+    engine.setProgressCallback([this](const ProgressRecord &record) { hook(record); });
+
+    MediaInfo info;
+    EngineFailure failure;
+    if (!engine.extract(m_url, &info, &failure)) {
+        std::fprintf(stdout, "download of row %d: %s\n", m_localRowcount, qUtf8Printable(failure.message));
+        return false;
+    }
+    // A record without a thumbnail is no failure: there is just nothing to show.
+    if (info.thumbnail && !info.thumbnail->isEmpty())
+        emit thumbnails_signal({m_localRowcount, *info.thumbnail});
+    if (!engine.download(&failure)) {
+        std::fprintf(stdout, "download of row %d: %s\n", m_localRowcount, qUtf8Printable(failure.message));
+        return false;
+    }
+    return true;
+}
+
+void Download::reportFailure()
+{
+    emit add_update_list_signal({m_localRowcount, QStringLiteral("exception")});
+}
+
+QVariantMap Download::downloadOption(const std::optional<QString> &proxyPort, bool thumbnail, bool subtitles) const
+{
+    return buildDownloadSettings(m_values, m_outmlp, m_downloadVideoOrAudio, proxyPort, thumbnail, subtitles);
+}
+
+void Download::hook(const ProgressRecord &record)
+{
+    m_hookContext.lastPercent = m_percent.toInt();
+    if (const std::optional<QVariantList> report = makeProgressReport(record, m_hookContext, &m_percent)) {
+        m_speed = report->value(4).toString();
+        m_bytes = report->value(2).toString();
+        emit add_update_list_signal(*report);
+    }
+    m_start1.waitWhilePaused();
+}
+
 QString Download::getStart1() const { return m_start1.get(); }
 void Download::setStart1True() { m_start1.setTrue(); }
 void Download::setStart1False() { m_start1.setFalse(); }

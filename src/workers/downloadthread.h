@@ -19,6 +19,8 @@ public:
 
     void download();
     QVariantMap downloadOption(const std::optional<QString> &proxyPort, bool thumbnail, bool subtitles) const;
+    // Called by the engine on this worker's thread, without the interpreter
+    // lock: it may hold the thread here for as long as the row is paused.
     void hook(const ProgressRecord &record);
 
     QString getStart1() const;
@@ -35,6 +37,9 @@ protected:
     void run() override;
 
 private:
+    bool attempt();
+    void reportFailure();
+
     QString m_outmlp;
     QVariantList m_values;
     QString m_url;
@@ -49,4 +54,5 @@ private:
     QVariant m_percent = 0;
     QString m_speed;
     QString m_bytes;
+    HookContext m_hookContext;
 };

@@ -1,0 +1,392 @@
+// The row states and transitions, driven through the window's own slots.
+// Download workers are put in place unstarted where a test only needs their
+// run state and offset; a real worker against a closed port of 127.0.0.1
+// serves where a real failure is needed.
+#include "app/window.h"
+#include "workers/downloadthread.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+// Nothing listens here, so analysis and download both fail at once.
+const QString kDeadAddress = QStringLiteral("http://127.0.0.1:9/video");
+
+QVariantList choiceFor(int row, bool merge, const QString &mode)
+{
+    return {QStringLiteral("/tmp"), QStringLiteral("137"), kDeadAddress, 212, QStringLiteral("1.50MB"),
+            QStringLiteral("UnKnown"), row, merge, QStringLiteral("140"), mode, QStringLiteral("m4a"),
+            QStringLiteral("0"), QStringLiteral("0")};
+}
+
+QVariantList report(int row, double percent, const QString &title = QStringLiteral("Clip"))
+{
+    QVariant p = percent == std::trunc(percent) && percent >= 1 ? QVariant(int(percent)) : QVariant(percent);
+    return {row, title, QStringLiteral("1.50MB"), QString(), QStringLiteral("  1.50KB/s"), p,
+            QStringLiteral("downloading"), QStringLiteral("mp4"), 212};
+}
+
+struct Look {
+    QString status;
+    bool icon, spinner, pause, resume, retry, close, browse, bar;
+};
+
+Look lookOf(Window &w, int row)
+{
+    const int i = row - 1;
+    return {w.lable7List[i]->isVisibleTo(w.listWidget) ? w.lable7List[i]->text() : QString(),
+            w.lableaList[i]->isVisibleTo(w.listWidget), w.lablegifList[i]->isVisibleTo(w.listWidget),
+            w.buttonList[i]->isVisibleTo(w.listWidget),  w.startList[i]->isVisibleTo(w.listWidget),
+            w.retryList[i]->isVisibleTo(w.listWidget),   w.closeList[i]->isVisibleTo(w.listWidget),
+            w.browseList[i]->isVisibleTo(w.listWidget),  w.progressBarList[i]->isVisibleTo(w.listWidget)};
+}
+
+#define COMPARE_LOOK(w, row, ...)                                                                                   \
+    do {                                                                                                            \
+        const Look want{__VA_ARGS__};                                                                               \
+        const Look got = lookOf(w, row);                                                                            \
+        QCOMPARE(got.status, want.status);                                                                          \
+        QCOMPARE(got.icon, want.icon);                                                                              \
+        QCOMPARE(got.spinner, want.spinner);                                                                        \
+        QCOMPARE(got.pause, want.pause);                                                                            \
+        QCOMPARE(got.resume, want.resume);                                                                          \
+        QCOMPARE(got.retry, want.retry);                                                                            \
+        QCOMPARE(got.close, want.close);                                                                            \
+        QCOMPARE(got.browse, want.browse);                                                                          \
+        QCOMPARE(got.bar, want.bar);                                                                                \
+    } while (0)
+
+const QString kAnalyzing = QStringLiteral("Analyzing...");
+const QString kFailed = QStringLiteral("Download failed, please retry. ");
+} // namespace
+
+class TestRowStates : public QObject {
+    Q_OBJECT
+
+    // A row whose analysis has failed, the state from which every case starts.
+    int newRow(Window &w)
+    {
+        QApplication::clipboard()->setText(kDeadAddress);
+        w.buttonclicked();
+        const int row = w.rowFormat;
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(w.lable7List[row - 1]->text(), QStringLiteral("Analysis Failed."), 20000); }();
+        return row;
+    }
+
+    // The state after a confirmed choice, as formatFinish leaves it, with an
+    // unstarted worker in place of a running one.
+    Download *chosen(Window &w, int row, bool merge, int offset = 0)
+    {
+        const QVariantList choice = choiceFor(row, merge, QStringLiteral("0"));
+        w.formatVaules1List[row - 1] = choice;
+        w.outmlpList[row - 1] = QStringLiteral("/tmp/2024-03-05-14-07-09_%(title)s.%(ext)s");
+        w.progressBarList[row - 1]->setMaximum(merge ? 110 : 100);
+        return install(w, row, offset);
+    }
+
+    Download *install(Window &w, int row, int offset)
+    {
+        auto *worker = new Download({{"url", kDeadAddress}, {"rowcount", row}}, w.formatVaules1List[row - 1],
+                                    w.outmlpList[row - 1], offset != 0, offset);
+        delete w.thread_pool.take(QStringLiteral("thread_pool") + QString::number(row));
+        w.thread_pool.insert(QStringLiteral("thread_pool") + QString::number(row), worker);
+        return worker;
+    }
+
+    static Download *current(Window &w, int row)
+    {
+        return qobject_cast<Download *>(w.thread_pool.value(QStringLiteral("thread_pool") + QString::number(row)));
+    }
+
+private slots:
+    // Row numbers are window-wide counters; every case starts a fresh window at row 1.
+    void init()
+    {
+        Window::globalRow = 0;
+        Window::globalTemp = 0;
+    }
+
+    void analysisFailedOffersRetryAndClose()
+    {
+        Window w;
+        const int row = newRow(w);
+        COMPARE_LOOK(w, row, "Analysis Failed.", true, false, false, false, true, true, false, false);
+    }
+
+    void retryAfterAnalysisFailureAnalysesAgain()
+    {
+        Window w;
+        const int row = newRow(w);
+        QThread *first = w.thread_pool.value(QStringLiteral("thread_pool_format") + QString::number(row));
+        w.retry(w.retryList[row - 1]);
+        COMPARE_LOOK(w, row, kAnalyzing, true, true, false, false, false, false, false, false);
+        QVERIFY(w.thread_pool.value(QStringLiteral("thread_pool_format") + QString::number(row)) != first);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lable7List[row - 1]->text(), QStringLiteral("Analysis Failed."), 20000);
+    }
+
+    void firstReportStartsDownloading()
+    {
+        Window w;
+        const int row = newRow(w);
+        w.retryList[row - 1]->hide(); // as the Starting state leaves it
+        w.closeList[row - 1]->hide();
+        chosen(w, row, false);
+        w.add_to_table(report(row, 42));
+        COMPARE_LOOK(w, row, QString(), false, false, true, false, false, false, false, true);
+        QCOMPARE(w.progressBarList[row - 1]->value(), 42);
+        QCOMPARE(w.titleList[row - 1]->text(), QStringLiteral("Clip"));
+        QCOMPARE(w.lable11List[row - 1]->text(), QStringLiteral("Completed: 42%"));
+        QCOMPARE(w.etaList[row - 1]->text(), QStringLiteral("03:32"));
+        QCOMPARE(w.totalList[row - 1]->text(), QStringLiteral("1.50MB"));
+        QCOMPARE(w.houzhuiList[row - 1]->text(), QStringLiteral("mp4"));
+        QCOMPARE(w.speedList[row - 1]->text(), QStringLiteral("  1.50KB/s"));
+        for (QLabel *detail : {w.lable8List[row - 1], w.etaList[row - 1], w.lable9List[row - 1], w.totalList[row - 1],
+                               w.lable10List[row - 1], w.houzhuiList[row - 1], w.lable11List[row - 1],
+                               w.speedList[row - 1]})
+            QVERIFY(detail->isVisibleTo(w.listWidget));
+        QVERIFY(w.afterFormatList[row - 1]);
+    }
+
+    void mergedDownloadWorkedExample_data()
+    {
+        QTest::addColumn<QList<double>>("percents");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("video at 37") << QList<double>{0, 37} << 37 << "Completed: 33%" << false;
+        QTest::newRow("video at 99") << QList<double>{37, 99} << 99 << "Completed: 90%" << false;
+        QTest::newRow("video at 100") << QList<double>{99, 100} << 100 << "Completed: 90%" << false;
+        QTest::newRow("audio at 0") << QList<double>{100, 0.0} << 100 << "Completed: 90%" << false;
+        QTest::newRow("audio at 4.5") << QList<double>{100, 0.0, 4.5} << 104 << "Completed: 94%" << false;
+        QTest::newRow("audio at 9.9") << QList<double>{100, 9.9} << 109 << "Completed: 99%" << false;
+        QTest::newRow("audio at 10.0") << QList<double>{100, 9.9, 10.0} << 110 << "Completed: 100%" << true;
+    }
+    void mergedDownloadWorkedExample()
+    {
+        QFETCH(QList<double>, percents);
+        QFETCH(int, value);
+        QFETCH(QString, text);
+        QFETCH(bool, completed);
+        Window w;
+        const int row = newRow(w);
+        chosen(w, row, true);
+        for (double p : percents)
+            w.add_to_table(report(row, p));
+        QCOMPARE(w.progressBarList[row - 1]->value(), value);
+        QCOMPARE(w.lable11List[row - 1]->text(), text);
+        if (completed)
+            COMPARE_LOOK(w, row, QString(), false, false, false, false, true, true, true, true);
+        else
+            COMPARE_LOOK(w, row, QString(), false, false, true, false, true, true, false, true);
+        QCOMPARE(current(w, row)->getfffff(), value >= 100 ? 100 : 0);
+    }
+
+    void pauseThenResume()
+    {
+        Window w;
+        const int row = newRow(w);
+        w.retryList[row - 1]->hide();
+        w.closeList[row - 1]->hide();
+        Download *worker = chosen(w, row, false);
+        w.add_to_table(report(row, 10));
+        w.buttonList[row - 1]->click();
+        QCOMPARE(worker->getStart1(), QStringLiteral("False"));
+        COMPARE_LOOK(w, row, QString(), false, false, false, true, false, true, false, true);
+        w.startList[row - 1]->click();
+        QCOMPARE(worker->getStart1(), QStringLiteral("True"));
+        COMPARE_LOOK(w, row, QString(), false, false, true, false, false, false, false, true);
+    }
+
+    void lateReportAfterPauseKeepsTheRowPaused()
+    {
+        Window w;
+        const int row = newRow(w);
+        w.retryList[row - 1]->hide();
+        w.closeList[row - 1]->hide();
+        Download *worker = chosen(w, row, false);
+        w.add_to_table(report(row, 10));
+        w.pause(w.buttonList[row - 1]);
+        w.add_to_table(report(row, 11)); // sent before the worker saw the pause
+        QCOMPARE(worker->getStart1(), QStringLiteral("False"));
+        QVERIFY(w.buttonList[row - 1]->isVisibleTo(w.listWidget));
+        QVERIFY(w.startList[row - 1]->isVisibleTo(w.listWidget));
+        w.pause(w.startList[row - 1]);
+        QCOMPARE(worker->getStart1(), QStringLiteral("True"));
+        QVERIFY(!w.startList[row - 1]->isVisibleTo(w.listWidget));
+    }
+
+    void failureReportShowsTheFailedLook_data()
+    {
+        QTest::addColumn<QList<double>>("before");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("browse");
+        QTest::newRow("from Starting") << QList<double>{} << false << false;
+        QTest::newRow("from Downloading") << QList<double>{40} << false << false;
+        QTest::newRow("from Paused") << QList<double>{40} << true << false;
+        QTest::newRow("from Completed") << QList<double>{100} << false << true;
+    }
+    void failureReportShowsTheFailedLook()
+    {
+        QFETCH(QList<double>, before);
+        QFETCH(bool, paused);
+        QFETCH(bool, browse);
+        Window w;
+        const int row = newRow(w);
+        w.retryList[row - 1]->hide();
+        w.closeList[row - 1]->hide();
+        chosen(w, row, false);
+        for (double p : before)
+            w.add_to_table(report(row, p));
+        if (paused)
+            w.pause(w.buttonList[row - 1]);
+        const int value = w.progressBarList[row - 1]->value();
+        const bool bar = w.progressBarList[row - 1]->isVisibleTo(w.listWidget);
+        w.add_to_table({row, QStringLiteral("exception")});
+        COMPARE_LOOK(w, row, kFailed, true, false, false, false, true, true, browse, bar);
+        QCOMPARE(w.progressBarList[row - 1]->value(), value);
+        for (QLabel *detail : {w.lable8List[row - 1], w.etaList[row - 1], w.lable9List[row - 1], w.totalList[row - 1],
+                               w.lable10List[row - 1], w.houzhuiList[row - 1], w.lable11List[row - 1],
+                               w.speedList[row - 1]})
+            QVERIFY(!detail->isVisibleTo(w.listWidget));
+        QVERIFY(w.afterFormatList[row - 1]);
+    }
+
+    void retryAfterDownloadFailureCarriesTheOffset_data()
+    {
+        QTest::addColumn<QList<double>>("before");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("failure in the video stream carries 0") << QList<double>{40} << 0;
+        QTest::newRow("failure in the audio stream carries 100") << QList<double>{100, 3.0} << 100;
+    }
+    void retryAfterDownloadFailureCarriesTheOffset()
+    {
+        QFETCH(QList<double>, before);
+        QFETCH(int, offset);
+        Window w;
+        const int row = newRow(w);
+        Download *failed = chosen(w, row, true);
+        for (double p : before)
+            w.add_to_table(report(row, p));
+        const int value = w.progressBarList[row - 1]->value();
+        w.add_to_table({row, QStringLiteral("exception")});
+        w.retry(w.retryList[row - 1]);
+
+        // Restarting: the analysing look over the bar as it was, no dialog.
+        COMPARE_LOOK(w, row, kAnalyzing, true, true, false, false, false, false, false, true);
+        QCOMPARE(w.progressBarList[row - 1]->value(), value);
+        Download *fresh = current(w, row);
+        QVERIFY(fresh && fresh != failed);
+        QCOMPARE(fresh->getfffff(), offset);
+        QCOMPARE(fresh->getStart1(), QStringLiteral("True"));
+        QCOMPARE(w.progressBarList[row - 1]->maximum(), 110);
+
+        // The new worker meets the same dead address and fails in its turn.
+        QTRY_COMPARE_WITH_TIMEOUT(w.lable7List[row - 1]->text(), kFailed, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(fresh->isFinished(), 20000);
+    }
+
+    void reportOfAReplacedWorkerUsesTheCurrentOffset()
+    {
+        Window w;
+        const int row = newRow(w);
+        chosen(w, row, true);
+        w.add_to_table(report(row, 60));
+        install(w, row, 100); // the retry's worker, carrying 100
+        w.add_to_table(report(row, 5.0)); // a late report of the replaced worker
+        QCOMPARE(w.progressBarList[row - 1]->value(), 105);
+    }
+
+    void firstReportThatCompletesAtOnce_data()
+    {
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<double>("percent");
+        QTest::newRow("100 on the 100 scale") << false << 0 << 100.0;
+        QTest::newRow("10.0 on the 110 scale after a retry") << true << 100 << 10.0;
+    }
+    void firstReportThatCompletesAtOnce()
+    {
+        QFETCH(bool, merge);
+        QFETCH(int, offset);
+        QFETCH(double, percent);
+        Window w;
+        const int row = newRow(w);
+        w.retryList[row - 1]->hide();
+        w.closeList[row - 1]->hide();
+        chosen(w, row, merge, offset);
+        w.lable7List[row - 1]->setText(kAnalyzing);
+        w.lablegifList[row - 1]->show();
+        w.add_to_table(report(row, percent));
+        COMPARE_LOOK(w, row, QString(), false, false, false, false, false, true, true, true);
+        QVERIFY(w.etaList[row - 1]->isVisibleTo(w.listWidget));
+        QVERIFY(!w.speedList[row - 1]->isVisibleTo(w.listWidget));
+        QCOMPARE(w.titleList[row - 1]->text(), kDeadAddress);
+        QVERIFY(!w.lable11List[row - 1]->isVisibleTo(w.listWidget));
+        for (QLabel *detail : {w.lable8List[row - 1], w.lable9List[row - 1], w.totalList[row - 1],
+                               w.lable10List[row - 1], w.houzhuiList[row - 1]})
+            QVERIFY(!detail->isVisibleTo(w.listWidget));
+        QCOMPARE(w.progressBarList[row - 1]->value(), w.progressBarList[row - 1]->maximum());
+    }
+
+    void scaleFollowsTheChoice_data()
+    {
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("maximum");
+        QTest::newRow("merged video gets 110") << true << "0" << 110;
+        QTest::newRow("single video gets 100") << false << "0" << 100;
+        QTest::newRow("audio only gets 100") << false << "1" << 100;
+    }
+    void scaleFollowsTheChoice()
+    {
+        QFETCH(bool, merge);
+        QFETCH(QString, mode);
+        QFETCH(int, maximum);
+        Window w;
+        const int row = newRow(w);
+        w.download_url(choiceFor(row, merge, mode), QStringLiteral("/tmp/x_%(title)s.%(ext)s"), false, row);
+        QCOMPARE(w.progressBarList[row - 1]->maximum(), maximum);
+        Download *worker = current(w, row);
+        QVERIFY(worker);
+        QCOMPARE(worker->getfffff(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lable7List[row - 1]->text(), kFailed, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 20000);
+    }
+
+    void closeHidesTheRowAndLowersTheCount()
+    {
+        Window w;
+        const int first = newRow(w);
+        const int second = newRow(w);
+        const int third = newRow(w);
+        const int before = Window::globalTemp;
+        w.itemclose(w.closeList[second - 1]);
+        QVERIFY(w.listWidget->item(second - 1)->isHidden());
+        QCOMPARE(Window::globalTemp, before - 1);
+        QCOMPARE(w.label->text(), QStringLiteral("Total: %1 video(s)").arg(before - 1));
+        QVERIFY(!w.listWidget->item(first - 1)->isHidden());
+        // The third row is still the third item and its controls still act on it.
+        w.retry(w.retryList[third - 1]);
+        QCOMPARE(w.lable7List[third - 1]->text(), kAnalyzing);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lable7List[third - 1]->text(), QStringLiteral("Analysis Failed."), 20000);
+    }
+
+    void closingAPausedRowLeavesItsWorkerHeld()
+    {
+        Window w;
+        const int row = newRow(w);
+        Download *worker = chosen(w, row, false);
+        w.add_to_table(report(row, 10));
+        w.pause(w.buttonList[row - 1]);
+        w.itemclose(w.closeList[row - 1]);
+        QVERIFY(w.listWidget->item(row - 1)->isHidden());
+        QCOMPARE(worker->getStart1(), QStringLiteral("False"));
+    }
+};
+
+QTEST_MAIN(TestRowStates)
+#include "tst_rowstates.moc"
