@@ -58,8 +58,9 @@ std::optional<QByteArray> queryValue(HKEY key)
 
 std::optional<QByteArray> readConnectionSettingsValue()
 {
-    // The key is opened with full access, as the rest of the system expects;
-    // nothing is ever written through it.
+    // Opened with full access although nothing is ever written through it.
+    // Where policy makes the key read-only for the user, the open fails and
+    // the program simply runs without a proxy.
     KeyHandle handle;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kConnectionsKey, 0, KEY_ALL_ACCESS, &handle.key) != ERROR_SUCCESS)
         return std::nullopt;

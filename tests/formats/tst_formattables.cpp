@@ -137,6 +137,7 @@ void TestFormatTables::tables_data()
                 "{'format_id':'r','ext':'mp4','resolution':'1280x','filesize':1},"
                 "{'format_id':'s','ext':'mp4','resolution':'1280x720p','filesize':1},"
                 "{'format_id':'t','ext':'mp4','resolution':'','filesize':1},"
+                "{'format_id':'o','ext':'mp4','resolution':'1x99999999999','filesize':1},"
                 "{'format_id':'v','ext':'mp4','resolution':'640x360','filesize':1}]}")
         << QStringList{"v | mp4 | 640x360 | 360 | 1.00B"} << QStringList{};
     QTest::newRow("format without ext: no video row, audio row with empty ext")
