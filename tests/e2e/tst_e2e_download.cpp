@@ -1,0 +1,321 @@
+// Downloads end to end: the real window (offscreen), the real format dialog,
+// the real engine and ffmpeg, against our test site on 127.0.0.1.
+#include "app/window.h"
+#include "engine/mediaengine.h"
+#include "formats/formatdialog.h"
+#include "support/testsite.h"
+#include "workers/downloadthread.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+const int kLong = 90000; // a bound, never a expectation of speed
+
+struct Options {
+    bool audio = false;
+    bool thumbnail = false;
+    bool subtitles = false;
+};
+
+// Stream kinds of a media file, as ffprobe sees them ("video", "audio").
+QStringList streamKinds(const QString &file)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
+                                            QStringLiteral("csv=p=0"), file});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        return {};
+    QStringList kinds = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &kind : kinds)
+        kind = kind.trimmed();
+    kinds.sort();
+    return kinds;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    return files;
+}
+
+qint64 bytesIn(const QString &folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+} // namespace
+
+class TestDownloadEndToEnd : public QObject {
+    Q_OBJECT
+    TestSite *site = nullptr;
+    QTemporaryDir root;
+
+    // Pastes the page's address, lets the real analysis open the real dialog,
+    // makes the choice in it and presses Download. Returns the row, or 0.
+    int startDownload(Window &w, const QString &page, const QString &folder, Options options)
+    {
+        QApplication::clipboard()->setText(site->url(page));
+        bool chosen = false;
+        QTimer chooser;
+        chooser.setInterval(20);
+        // The dialog runs modally inside getVideo; this timer acts from within its loop.
+        connect(&chooser, &QTimer::timeout, this, [&] {
+            FormatDialog *dialog = w.formatDialog.data();
+            if (!dialog || !dialog->isVisible())
+                return;
+            chooser.stop();
+            if (options.audio)
+                dialog->radioAudio->click();
+            dialog->lineEdit->setText(folder);
+            dialog->checkThumbnail->setChecked(options.thumbnail);
+            dialog->checkSubtitle->setChecked(options.subtitles);
+            chosen = true;
+            dialog->pushButton->click();
+        });
+        chooser.start();
+        w.buttonclicked();
+        const int row = w.rowFormat;
+        QDeadlineTimer deadline(kLong);
+        while (!chosen && !deadline.hasExpired() && w.lable7List[row - 1]->text() != QLatin1String("Analysis Failed."))
+            QTest::qWait(20);
+        return chosen ? row : 0;
+    }
+
+    static Download *current(Window &w, int row)
+    {
+        return qobject_cast<Download *>(w.thread_pool.value(QStringLiteral("thread_pool") + QString::number(row)));
+    }
+
+    static bool completed(Window &w, int row)
+    {
+        return w.browseList[row - 1]->isVisibleTo(w.listWidget) && !w.retryList[row - 1]->isVisibleTo(w.listWidget);
+    }
+
+    static bool failed(Window &w, int row)
+    {
+        return w.lable7List[row - 1]->isVisibleTo(w.listWidget)
+               && w.lable7List[row - 1]->text() == QLatin1String("Download failed, please retry. ")
+               && w.retryList[row - 1]->isVisibleTo(w.listWidget);
+    }
+
+    QString newFolder(const QString &name)
+    {
+        const QString folder = root.path() + QLatin1Char('/') + name;
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        MediaEngine::startInterpreter();
+        site = new TestSite;
+        QVERIFY2(site->isRunning(), qPrintable(site->errorText()));
+        QVERIFY(root.isValid());
+    }
+
+    void cleanupTestCase() { delete site; }
+
+    void init()
+    {
+        Window::globalRow = 0;
+        Window::globalTemp = 0;
+        site->reset();
+    }
+
+    // Merged video and m4a audio into a folder whose name the engine must not
+    // read as a template: "%", "$", "~", quotes and non-Latin letters.
+    void mergedDownloadGivesOneMp4WithBothStreams()
+    {
+        const QString folder = newFolder(QStringLiteral("a b%(id)s 100% $HOME ~ 'q' \"d\" \u00fcn\u00ef \u4e0b\u8f7d"));
+        Window w;
+        QList<int> values;
+        const int row = startDownload(w, QStringLiteral("/dash.html"), folder, {});
+        QVERIFY(row);
+        connect(w.progressBarList[row - 1], &QProgressBar::valueChanged, this, [&](int v) { values << v; });
+        QCOMPARE(w.progressBarList[row - 1]->maximum(), 110);
+        QTRY_VERIFY_WITH_TIMEOUT(completed(w, row), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(current(w, row)->isFinished(), kLong);
+
+        QCOMPARE(w.progressBarList[row - 1]->value(), 110);
+        QVERIFY2(values.contains(100) && values.indexOf(100) < values.indexOf(110), qPrintable(QString::number(values.size())));
+        QVERIFY(std::any_of(values.begin(), values.end(), [](int v) { return v > 100 && v < 110; })
+                || values.last() == 110);
+        QCOMPARE(w.lable11List[row - 1]->text(), QStringLiteral("Completed: 100%"));
+        QCOMPARE(w.titleList[row - 1]->text(), QStringLiteral("Harbor Lights Test"));
+
+        const QStringList files = filesIn(folder);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files[0].endsWith(QLatin1String("_Harbor Lights Test.mp4")));
+        QCOMPARE(QFileInfo(w.outmlpList[row - 1]).path(), folder);
+        QCOMPARE(streamKinds(folder + QLatin1Char('/') + files[0]), QStringList({"audio", "video"}));
+    }
+
+    // A page whose one file holds both streams: no merge, scale 100; the
+    // thumbnail and subtitles land beside it.
+    void singleStreamWithThumbnailAndSubtitles()
+    {
+        const QString folder = newFolder(QStringLiteral("single"));
+        Window w;
+        const int row = startDownload(w, QStringLiteral("/subs.html"), folder, {false, true, true});
+        QVERIFY(row);
+        QCOMPARE(w.progressBarList[row - 1]->maximum(), 100);
+        QTRY_VERIFY_WITH_TIMEOUT(completed(w, row), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(current(w, row)->isFinished(), kLong);
+        QCOMPARE(w.lable11List[row - 1]->text(), QStringLiteral("Completed: 100%"));
+
+        const QStringList files = filesIn(folder);
+        QCOMPARE(files.size(), 3);
+        const QString stamp = QFileInfo(w.outmlpList[row - 1]).fileName().section(QLatin1Char('_'), 0, 0);
+        for (const QString &file : files)
+            QVERIFY2(file.startsWith(stamp + QStringLiteral("_Subtitled Clip Test")), qPrintable(file));
+        QVERIFY2(files.filter(QRegularExpression("\\.en\\.vtt$")).size() == 1, qPrintable(files.join('|')));
+        QVERIFY2(files.filter(QRegularExpression("\\.(jpg|png|webp)$")).size() == 1, qPrintable(files.join('|')));
+        const QStringList video = files.filter(QRegularExpression("\\.mp4$"));
+        QCOMPARE(video.size(), 1);
+        QVERIFY(streamKinds(folder + QLatin1Char('/') + video[0]).contains("video"));
+    }
+
+    void audioOnlyUsesTheHundredScale()
+    {
+        const QString folder = newFolder(QStringLiteral("audio"));
+        Window w;
+        const int row = startDownload(w, QStringLiteral("/dash.html"), folder, {true, false, false});
+        QVERIFY(row);
+        QCOMPARE(w.formatVaules1List[row - 1].value(9).toString(), QStringLiteral("1"));
+        QCOMPARE(w.progressBarList[row - 1]->maximum(), 100);
+        QTRY_VERIFY_WITH_TIMEOUT(completed(w, row), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(current(w, row)->isFinished(), kLong);
+        QCOMPARE(w.progressBarList[row - 1]->value(), 100);
+        QCOMPARE(w.houzhuiList[row - 1]->text(), w.formatVaules1List[row - 1].value(10).toString());
+
+        const QStringList files = filesIn(folder);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(streamKinds(folder + QLatin1Char('/') + files[0]), QStringList({"audio"}));
+    }
+
+    // Pause holds the transfer itself; a pause longer than the server keeps
+    // an idle connection still completes after resume.
+    void pauseHoldsTheFileAndResumeCompletes()
+    {
+        QVERIFY(site->throttle(40000, QStringLiteral("/dash/")));
+        QVERIFY(site->setIdleTimeout(1.0));
+        const QString folder = newFolder(QStringLiteral("pause"));
+        Window w;
+        const int row = startDownload(w, QStringLiteral("/dash.html"), folder, {});
+        QVERIFY(row);
+        QTRY_VERIFY_WITH_TIMEOUT(w.buttonList[row - 1]->isVisibleTo(w.listWidget), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(bytesIn(folder) > 0, kLong);
+        w.buttonList[row - 1]->click();
+        QVERIFY(w.startList[row - 1]->isVisibleTo(w.listWidget));
+
+        QTest::qWait(1000); // the worker stops at its next callback
+        const qint64 held = bytesIn(folder);
+        QTest::qWait(2500); // longer than the server's idle limit
+        QCOMPARE(bytesIn(folder), held);
+        QVERIFY(!completed(w, row));
+
+        QVERIFY(site->throttle(0, QStringLiteral("/dash/")));
+        w.startList[row - 1]->click();
+        QVERIFY(w.buttonList[row - 1]->isVisibleTo(w.listWidget));
+        QTRY_VERIFY_WITH_TIMEOUT(completed(w, row), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(current(w, row)->isFinished(), kLong);
+        const QStringList files = filesIn(folder);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(streamKinds(folder + QLatin1Char('/') + files[0]), QStringList({"audio", "video"}));
+    }
+
+    // A piece of the audio stream that the server will not send fails the
+    // attempt after the video stream is done; retry completes the same file
+    // name, with the bar carried on from 100.
+    void cutShortThenRetryCompletesTheSameFile()
+    {
+        QVERIFY(site->limit(0, QStringLiteral("/dash/chunk-stream3-00002.m4s")));
+        const QString folder = newFolder(QStringLiteral("retry"));
+        Window w;
+        const int row = startDownload(w, QStringLiteral("/dash.html"), folder, {});
+        QVERIFY(row);
+        QTRY_VERIFY_WITH_TIMEOUT(failed(w, row), kLong);
+        Download *first = current(w, row);
+        QCOMPARE(first->getfffff(), 100);
+        QVERIFY(w.progressBarList[row - 1]->value() >= 100);
+        const QString stamp = QFileInfo(w.outmlpList[row - 1]).fileName().section(QLatin1Char('_'), 0, 0);
+
+        QVERIFY(site->limit(-1, QStringLiteral("/dash/chunk-stream3-00002.m4s")));
+        w.retryList[row - 1]->click();
+        QCOMPARE(w.lable7List[row - 1]->text(), QStringLiteral("Analyzing..."));
+        Download *second = current(w, row);
+        QVERIFY(second != first);
+        QCOMPARE(second->getfffff(), 100);
+        QTRY_VERIFY_WITH_TIMEOUT(completed(w, row), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(second->isFinished(), kLong);
+        QCOMPARE(w.progressBarList[row - 1]->value(), 110);
+
+        const QStringList mp4 = filesIn(folder).filter(QRegularExpression("\\.mp4$"));
+        QCOMPARE(mp4, QStringList{stamp + QStringLiteral("_Harbor Lights Test.mp4")});
+        QCOMPARE(streamKinds(folder + QLatin1Char('/') + mp4[0]), QStringList({"audio", "video"}));
+    }
+
+    // Running as root, permissions cannot forbid writing; a path through a
+    // regular file can.
+    void unwritableFolderShowsTheFailedLook()
+    {
+        QFile blocker(root.path() + QStringLiteral("/plainfile"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Window w;
+        const int row = startDownload(w, QStringLiteral("/plain.html"), blocker.fileName() + QStringLiteral("/sub"), {});
+        QVERIFY(row);
+        QTRY_VERIFY_WITH_TIMEOUT(failed(w, row), kLong);
+        QVERIFY(!w.closeList[row - 1]->isHidden());
+    }
+
+    // A worker replaced while its thread still runs (here: held by a pause)
+    // stays alive until the thread ends, and only then goes away.
+    void replacedRunningWorkerLivesUntilItsThreadEnds()
+    {
+        QVERIFY(site->throttle(40000, QStringLiteral("/dash/")));
+        const QString folder = newFolder(QStringLiteral("replaced"));
+        Window w;
+        const int row = startDownload(w, QStringLiteral("/dash.html"), folder, {});
+        QVERIFY(row);
+        QTRY_VERIFY_WITH_TIMEOUT(w.buttonList[row - 1]->isVisibleTo(w.listWidget), kLong);
+        w.buttonList[row - 1]->click();
+        QPointer<Download> old = current(w, row);
+
+        QVariantList other = w.formatVaules1List[row - 1];
+        other[0] = newFolder(QStringLiteral("replacement"));
+        w.download_url(other, other[0].toString() + QStringLiteral("/r_%(title)s.%(ext)s"), true, row);
+        QVERIFY(current(w, row) != old.data());
+        QTest::qWait(200);
+        QVERIFY(old);
+        QVERIFY(old->isRunning());
+
+        QVERIFY(site->throttle(0, QStringLiteral("/dash/")));
+        old->setStart1True();
+        QTRY_VERIFY_WITH_TIMEOUT(!old, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(current(w, row)->isFinished(), kLong);
+    }
+};
+
+QTEST_MAIN(TestDownloadEndToEnd)
+#include "tst_e2e_download.moc"
