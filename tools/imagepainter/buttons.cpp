@@ -90,8 +90,8 @@ void drawRetryButton(QPainter &p, const QSizeF &size)
     const qreal r = 8.5;
     const QRectF ring(c.x() - r, c.y() - r, 2 * r, 2 * r);
     // Qt angles run counter-clockwise from three o'clock, in 1/16 degree.
-    const int startDeg = 60;
-    const int spanDeg = 290;
+    const int startDeg = 65;
+    const int spanDeg = 280;
     p.setPen(roundPen(Qt::white, 2.4));
     p.setBrush(Qt::NoBrush);
     p.drawArc(ring, startDeg * 16, spanDeg * 16);
@@ -102,9 +102,9 @@ void drawRetryButton(QPainter &p, const QSizeF &size)
     const QPointF along(qSin(a), qCos(a));     // clockwise tangent, y down
     const QPointF outward(qCos(a), -qSin(a));
     QPainterPath head;
-    head.moveTo(tip + along * 4.5);
-    head.lineTo(tip - along * 1.5 + outward * 4.5);
-    head.lineTo(tip - along * 1.5 - outward * 4.5);
+    head.moveTo(tip + along * 5.5);
+    head.lineTo(tip - along * 1.5 + outward * 5);
+    head.lineTo(tip - along * 1.5 - outward * 5);
     head.closeSubpath();
     p.setPen(roundPen(Qt::white, 1.2));
     p.setBrush(Qt::white);
