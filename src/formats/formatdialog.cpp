@@ -197,8 +197,8 @@ void FormatDialog::buildHeader()
     label_duration = new QLabel(this);
     label_duration->setGeometry(417, 33, 48, 20);
     label_duration->setStyleSheet(kCaptionStyle);
-    // Without a duration there is nothing to count down from; say so plainly.
-    label_duration->setText(m_info.duration ? durationText(m_info.duration) : QStringLiteral("--:--"));
+    // Information without a duration shows "--:--", as the job row does.
+    label_duration->setText(durationText(m_info.duration));
 
     label_close = new QPushButton(this);
     label_close->setObjectName(QStringLiteral("label_close"));

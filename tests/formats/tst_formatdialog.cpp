@@ -409,6 +409,13 @@ private slots:
         sendMouse(d->label_save, QEvent::MouseButtonPress, grab, Qt::RightButton, Qt::RightButton);
         sendMouse(d.get(), QEvent::MouseMove, grab + QPoint(40, 40), Qt::NoButton, Qt::RightButton);
         QCOMPARE(d->pos(), moved);
+        sendMouse(d.get(), QEvent::MouseButtonRelease, grab, Qt::RightButton, Qt::NoButton);
+
+        // The empty part of a list is background too.
+        const QPoint inList = d->topFiller->mapToGlobal(QPoint(250, 380));
+        sendMouse(d->topFiller, QEvent::MouseButtonPress, inList, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(d.get(), QEvent::MouseMove, inList + QPoint(-7, 9), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(d->pos(), moved + QPoint(-7, 9));
     }
 };
 
