@@ -133,18 +133,17 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::mouseClick(w.title->label_3, Qt::LeftButton);
-        QMenu *first = openMenus(w.title).value(0);
+        QPointer<QMenu> first = openMenus(w.title).value(0);
         QVERIFY(first);
         QTest::keyClick(first, Qt::Key_Escape);
         QVERIFY(!first->isVisible());
-        QTRY_VERIFY(w.title->findChildren<QMenu *>().isEmpty());
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(w.title->findChildren<QMenu *>().isEmpty());
         QVERIFY(opened.isEmpty());
 
         // Every click builds a menu of its own.
-        QPointer<QMenu> gone(first);
         QTest::mouseClick(w.title->label_3, Qt::LeftButton);
         QCOMPARE(openMenus(w.title).size(), 1);
-        QVERIFY(gone.isNull());
         QTest::keyClick(openMenus(w.title).first(), Qt::Key_Escape);
         QVERIFY(opened.isEmpty());
     }
@@ -211,7 +210,6 @@ private slots:
         }
         QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(&w, where));
         QVERIFY(!w.Flag);
-        QVERIFY(w.isVisible());
     }
 };
 

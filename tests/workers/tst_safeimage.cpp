@@ -1,0 +1,128 @@
+#include "workers/safeimage.h"
+#include <QBuffer>
+#include <QImageReader>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+QByteArray encoded(const QSize &size, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : data) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray be32(quint32 value)
+{
+    QByteArray bytes(4, 0);
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
+}
+
+// A PNG of a few dozen bytes whose header declares the given size.
+QByteArray declaredPng(quint32 width, quint32 height)
+{
+    QByteArray header = be32(width) + be32(height);
+    header += QByteArray::fromHex("0802000000"); // 8-bit RGB, no interlace
+    return QByteArray::fromHex("89504e470d0a1a0a") + pngChunk("IHDR", header)
+        + pngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + pngChunk("IEND", QByteArray());
+}
+
+QByteArray le16(quint16 value)
+{
+    QByteArray bytes(2, 0);
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// A GIF whose logical screen and only frame declare the given size; one
+// pixel of image data, so only a 1 x 1 one is a whole picture.
+QByteArray declaredGif(quint16 width, quint16 height)
+{
+    const QByteArray size = le16(width) + le16(height);
+    return QByteArray("GIF89a") + size + QByteArray::fromHex("800000") + QByteArray::fromHex("000000ffffff")
+        + QByteArray::fromHex("2c00000000") + size + QByteArray::fromHex("00") + QByteArray::fromHex("02024401003b");
+}
+} // namespace
+
+class TestSafeImage : public QObject {
+    Q_OBJECT
+private slots:
+    void decodes_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QSize>("size"); // invalid: no picture
+        QTest::newRow("jpeg thumbnail") << encoded({160, 90}, "JPEG") << QSize(160, 90);
+        QTest::newRow("png thumbnail") << encoded({120, 120}, "PNG") << QSize(120, 120);
+        QTest::newRow("webp thumbnail") << encoded({64, 36}, "WEBP") << QSize(64, 36);
+        QTest::newRow("gif thumbnail") << declaredGif(1, 1) << QSize(1, 1);
+        QTest::newRow("largest side allowed") << encoded({16384, 4}, "PNG") << QSize(16384, 4);
+        QTest::newRow("html error page") << QByteArray("<html><body>404 Not Found</body></html>") << QSize();
+        QTest::newRow("empty body") << QByteArray() << QSize();
+        QTest::newRow("png declaring 100000 x 100000") << declaredPng(100000, 100000) << QSize();
+        QTest::newRow("png declaring a side past 16384") << declaredPng(16385, 1) << QSize();
+        QTest::newRow("gif declaring 65535 x 65535") << declaredGif(65535, 65535) << QSize();
+    }
+    void decodes()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QSize, size);
+        const QImage image = decodeThumbnail(body);
+        QCOMPARE(image.isNull(), !size.isValid());
+        if (size.isValid())
+            QCOMPARE(image.size(), size);
+    }
+
+    void acceptableSize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("ordinary thumbnail") << QSize(1280, 720) << true;
+        QTest::newRow("64 megapixels exactly") << QSize(16384, 4096) << true;
+        QTest::newRow("one row past 64 megapixels") << QSize(16384, 4097) << false;
+        QTest::newRow("side past 16384") << QSize(16385, 1) << false;
+        QTest::newRow("tall side past 16384") << QSize(1, 16385) << false;
+        QTest::newRow("unknown size") << QSize() << false;
+        QTest::newRow("empty") << QSize(0, 0) << false;
+    }
+    void acceptableSize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, accepted);
+        QCOMPARE(SafeImage::acceptableSize(size), accepted);
+    }
+
+    void bombsAreRecognisedAsPictures()
+    {
+        // The crafted headers must really parse, or the refusal above proves nothing.
+        QByteArray png = declaredPng(100000, 100000);
+        QBuffer pngBuffer(&png);
+        QCOMPARE(QImageReader(&pngBuffer).size(), QSize(100000, 100000));
+        QByteArray gif = declaredGif(65535, 65535);
+        QBuffer gifBuffer(&gif);
+        QCOMPARE(QImageReader(&gifBuffer).size(), QSize(65535, 65535));
+    }
+};
+
+QTEST_MAIN(TestSafeImage)
+#include "tst_safeimage.moc"
