@@ -18,6 +18,8 @@ protected:
     void run() override;
 
 private:
-    QString m_url;
-    int m_row;
+    void fail();
+
+    const QString m_url;
+    const int m_row;
 };

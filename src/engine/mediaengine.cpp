@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 
 namespace py = pybind11;
@@ -120,21 +119,34 @@ def warm_up():
 
 std::atomic<bool> s_started{false};
 std::atomic<bool> s_usable{false};
-std::mutex s_glueMutex;
-py::object *s_glue = nullptr;      // leaked on purpose: never released after exit starts
+// The exception's own text, without the traceback that what() appends. Needs the lock.
+std::string exceptionText(py::error_already_set &e)
+{
+    try {
+        return py::str(e.type().attr("__name__")).cast<std::string>() + ": " + py::str(e.value()).cast<std::string>();
+    } catch (...) {
+        return e.what();
+    }
+}
+
+py::object *s_glue = nullptr; // leaked on purpose: never released after exit starts
 std::string s_glueError;
 
-// Needs the lock. Imports the engine once; later calls reuse it or its error.
+// Needs the lock, which alone guards s_glue: a C++ mutex held across Python
+// code would deadlock, since the interpreter hands the lock to other threads
+// while that code runs. Two threads may both build the adapter; the first to
+// finish wins and the engine's own import is guarded by Python.
 py::object *glue(std::string *error)
 {
-    std::lock_guard<std::mutex> guard(s_glueMutex);
     if (!s_glue && s_glueError.empty()) {
         try {
             py::module_ module = py::module_::import("types").attr("ModuleType")("quillow_glue");
             py::exec(kGlue, module.attr("__dict__"));
-            s_glue = new py::object(module);
+            if (!s_glue)
+                s_glue = new py::object(module);
         } catch (py::error_already_set &e) {
-            s_glueError = e.what();
+            if (!s_glue)
+                s_glueError = exceptionText(e);
         }
     }
     if (!s_glue && error)
@@ -250,6 +262,10 @@ void MediaEngine::startInterpreter()
         std::fflush(stdout);
         return;
     }
+    // pybind11 must set up its per-thread bookkeeping here, on the thread
+    // that owns the main thread state; set up first from a worker thread it
+    // would keep a thread state that is freed right after.
+    py::detail::get_internals();
     const QByteArray userEngine = qgetenv("QUILLOW_ENGINE_PATH");
     if (!userEngine.isEmpty()) {
         try {
@@ -343,14 +359,7 @@ bool MediaEngine::Impl::pythonFailure(py::error_already_set &e, EngineFailure *f
         } catch (...) {
         }
     }
-    // The exception's own text, without the traceback that what() appends.
-    std::string text;
-    try {
-        text = py::str(e.type().attr("__name__")).cast<std::string>() + ": " + py::str(e.value()).cast<std::string>();
-    } catch (...) {
-        text = e.what();
-    }
-    return fail(failure, kind, oneLine(text));
+    return fail(failure, kind, oneLine(exceptionText(e)));
 }
 
 bool MediaEngine::extract(const QString &url, MediaInfo *info, EngineFailure *failure)

@@ -137,6 +137,13 @@ def make_media(root):
         f.write(VTT)
 
 
+def write_pages(root, base):
+    # Pages are plain files like the media, so throttles and limits apply to them too.
+    for path, text in PAGES.items():
+        with open(os.path.join(root, path.lstrip('/')), 'w', encoding='utf-8') as f:
+            f.write(text.format(base=base, duration=DURATION))
+
+
 class Rules:
     """Throttles, limits and counters, shared by all request threads."""
 
@@ -199,10 +206,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith('/_control/'):
             return self.control(path[len('/_control/'):], urllib.parse.parse_qs(parsed.query))
         RULES.count(path)
-        if path in PAGES:
-            base = f'http://127.0.0.1:{self.server.server_address[1]}'
-            body = PAGES[path].format(base=base, duration=DURATION).encode('utf-8')
-            return self.send_bytes(200, body, CONTENT_TYPES['.html'], head)
         file = os.path.normpath(os.path.join(self.server.media_root, path.lstrip('/')))
         if not file.startswith(self.server.media_root + os.sep) or not os.path.isfile(file):
             return self.send_bytes(404, b'Not found\n', 'text/plain', head)
@@ -334,6 +337,7 @@ def main():
         make_media(root)
         server = Server(('127.0.0.1', 0), Handler)
         server.media_root = os.path.realpath(root)
+        write_pages(root, f'http://127.0.0.1:{server.server_address[1]}')
         print(server.server_address[1], flush=True)
 
         def stop_later():
