@@ -11,6 +11,8 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <thread>
 
@@ -107,12 +109,16 @@ def clear_cache(ydl):
 
 
 def warm_up():
+    # The first extraction of a process spends most of its time compiling the
+    # address patterns of every extractor and loading the extractor classes
+    # that the generic extractor asks about embeds. Do both now, on an empty page.
     ydl = yt_dlp.YoutubeDL({'quiet': True, 'logger': QuietLogger()})
-    # The generic extractor asks every extractor class about embeds; load them now.
+    address, page = 'http://127.0.0.1/', '<html><head></head><body></body></html>'
     for ie in ydl._ies.values():
         try:
-            ie.extract_from_webpage
-            getattr(ie, '_EMBED_REGEX', None)
+            ie.suitable(address)
+            for _ in ie.extract_from_webpage(ydl, address, page):
+                pass
         except Exception:
             pass
 )PY";
@@ -127,6 +133,19 @@ std::string exceptionText(py::error_already_set &e)
     } catch (...) {
         return e.what();
     }
+}
+
+// Work that arrives while the warm-up runs waits for it rather than doing the
+// same imports at the same time: two threads loading the same extractor
+// modules under one interpreter lock take far longer than one after the other.
+std::mutex s_warmMutex;
+std::condition_variable s_warmDone;
+bool s_warming = false;
+
+void waitForWarmUp()
+{
+    std::unique_lock<std::mutex> lock(s_warmMutex);
+    s_warmDone.wait(lock, [] { return !s_warming; });
 }
 
 py::object *s_glue = nullptr; // leaked on purpose: never released after exit starts
@@ -282,13 +301,24 @@ void MediaEngine::warmUpAsync()
 {
     if (!s_usable)
         return;
+    {
+        std::lock_guard<std::mutex> lock(s_warmMutex);
+        if (s_warming)
+            return;
+        s_warming = true;
+    }
     std::thread([] {
-        py::gil_scoped_acquire gil;
-        try {
-            if (py::object *g = glue(nullptr))
-                g->attr("warm_up")();
-        } catch (py::error_already_set &) {
+        {
+            py::gil_scoped_acquire gil;
+            try {
+                if (py::object *g = glue(nullptr))
+                    g->attr("warm_up")();
+            } catch (py::error_already_set &) {
+            }
         }
+        std::lock_guard<std::mutex> lock(s_warmMutex);
+        s_warming = false;
+        s_warmDone.notify_all();
     }).detach();
 }
 
@@ -366,6 +396,7 @@ bool MediaEngine::extract(const QString &url, MediaInfo *info, EngineFailure *fa
 {
     if (!s_usable)
         return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: no interpreter"));
+    waitForWarmUp();
     QByteArray json;
     {
         py::gil_scoped_acquire gil;
@@ -397,6 +428,7 @@ void MediaEngine::clearCache()
 {
     if (!s_usable)
         return;
+    waitForWarmUp();
     py::gil_scoped_acquire gil;
     try {
         if (d->open(nullptr))
@@ -414,6 +446,7 @@ bool MediaEngine::download(EngineFailure *failure)
 {
     if (!s_usable)
         return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: no interpreter"));
+    waitForWarmUp();
     py::gil_scoped_acquire gil;
     try {
         if (!d->open(failure))
