@@ -177,6 +177,10 @@ int ratio(TestSite &site, QTemporaryDir &root)
 int rows(TestSite &site, QTemporaryDir &root)
 {
     const QString address = site.url(QStringLiteral("/dash.html"));
+    // BENCH_RATE=B sends each stream at B bytes/s, as a real network would,
+    // instead of as fast as two shared cores can.
+    if (qEnvironmentVariableIsSet("BENCH_RATE"))
+        site.throttle(qEnvironmentVariable("BENCH_RATE").toDouble(), QStringLiteral("/dash/"));
     Window w;
     // BENCH_HIDDEN=1 leaves painting out, to tell painting from event handling.
     if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
@@ -239,9 +243,14 @@ int rows(TestSite &site, QTemporaryDir &root)
     }
     ticker.stop();
     sampler.stop();
+    QTest::qWait(500); // reports sent last are still on their way
     int done = 0;
-    for (int row : started)
-        done += w.progressBarList[row - 1]->value() == 110;
+    for (int row : started) {
+        const int value = w.progressBarList[row - 1]->value();
+        done += value == 110;
+        if (value != 110)
+            std::printf("row %d: bar %d, %s\n", row, value, qPrintable(w.lable7List[row - 1]->text()));
+    }
     std::printf("20 rows downloading at once: %d completed in %.1f s\n", done, all.nsecsElapsed() / 1e9);
     std::printf("GUI thread longest stall: %lld ms, %lld ms after the start (goal < 50 ms)\n", longestMs, longestAt);
     std::printf("(longest memory sample, excluded: %lld ms)\n", samplingMs);
