@@ -92,7 +92,7 @@ def extract(ydl, url):
     clean = ydl.sanitize_info(dict(info))
     for fmt in clean.get('formats') or []:
         fmt['resolution'] = ydl.format_resolution(fmt)
-    return info, json.dumps(clean, ensure_ascii=False, default=str)
+    return info, json.dumps(clean, default=str)  # ASCII: safe whatever the titles hold
 
 
 def download(ydl, info):
@@ -138,14 +138,23 @@ std::string exceptionText(py::error_already_set &e)
 // Work that arrives while the warm-up runs waits for it rather than doing the
 // same imports at the same time: two threads loading the same extractor
 // modules under one interpreter lock take far longer than one after the other.
-std::mutex s_warmMutex;
-std::condition_variable s_warmDone;
-bool s_warming = false;
+// Never destroyed: a warm-up thread may still run while the process exits.
+struct WarmUpState {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool running = false;
+};
+WarmUpState &warmUpState()
+{
+    static WarmUpState *state = new WarmUpState;
+    return *state;
+}
 
 void waitForWarmUp()
 {
-    std::unique_lock<std::mutex> lock(s_warmMutex);
-    s_warmDone.wait(lock, [] { return !s_warming; });
+    WarmUpState &w = warmUpState();
+    std::unique_lock<std::mutex> lock(w.mutex);
+    w.done.wait(lock, [&w] { return !w.running; });
 }
 
 py::object *s_glue = nullptr; // leaked on purpose: never released after exit starts
@@ -302,10 +311,10 @@ void MediaEngine::warmUpAsync()
     if (!s_usable)
         return;
     {
-        std::lock_guard<std::mutex> lock(s_warmMutex);
-        if (s_warming)
+        std::lock_guard<std::mutex> lock(warmUpState().mutex);
+        if (warmUpState().running)
             return;
-        s_warming = true;
+        warmUpState().running = true;
     }
     std::thread([] {
         {
@@ -316,9 +325,10 @@ void MediaEngine::warmUpAsync()
             } catch (py::error_already_set &) {
             }
         }
-        std::lock_guard<std::mutex> lock(s_warmMutex);
-        s_warming = false;
-        s_warmDone.notify_all();
+        WarmUpState &w = warmUpState();
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.running = false;
+        w.done.notify_all();
     }).detach();
 }
 
@@ -408,6 +418,8 @@ bool MediaEngine::extract(const QString &url, MediaInfo *info, EngineFailure *fa
             json = QByteArray::fromStdString(result[1].cast<std::string>());
         } catch (py::error_already_set &e) {
             return d->pythonFailure(e, failure);
+        } catch (const std::exception &e) {
+            return fail(failure, EngineFailureKind::Other, QString::fromUtf8(e.what()));
         }
     }
     const MediaInfo parsed = mediaInfoFromJson(json);
@@ -433,7 +445,8 @@ void MediaEngine::clearCache()
     try {
         if (d->open(nullptr))
             s_glue->attr("clear_cache")(d->ydl);
-    } catch (py::error_already_set &) {
+    } catch (const std::exception &) {
+        // a failure to clear is no reason to fail the attempt
     }
 }
 
@@ -469,6 +482,8 @@ bool MediaEngine::download(EngineFailure *failure)
         s_glue->attr("download")(d->ydl, d->info);
     } catch (py::error_already_set &e) {
         return d->pythonFailure(e, failure);
+    } catch (const std::exception &e) {
+        return fail(failure, EngineFailureKind::Other, QString::fromUtf8(e.what()));
     }
     if (failure)
         *failure = {};
