@@ -1,9 +1,12 @@
 // Opens the format dialog for a real analysis of our test site's DASH page
 // and keeps it on screen for a few seconds, so that a screenshot can be taken.
-// Usage: dialog_screenshot READY_FILE
-// READY_FILE is created once the dialog has been painted. Ends by itself.
+// Usage: dialog_screenshot READY_FILE [--example]
+// READY_FILE is created once the dialog has been painted. With --example the
+// dialog shows a fixed record of eight formats instead, without the engine.
+// Ends by itself.
 #include "analysis/formatthread.h"
 #include "engine/mediaengine.h"
+#include "formats/dialogfixtures.h"
 #include "formats/formatdialog.h"
 #include "support/testsite.h"
 #include <QApplication>
@@ -26,6 +29,16 @@ void markReady(const QString &path)
 }
 } // namespace
 
+void showDialog(QApplication &app, const QVariantList &values, const QString &readyFile)
+{
+    auto *dialog = new FormatDialog(values.value(0).value<MediaInfo>(), values.value(1).toString(),
+                                    values.value(2).toInt(), values.value(3).value<EngineInstance>());
+    dialog->setMouseTracking(true);
+    dialog->show();
+    QTimer::singleShot(kPaintedMs, &app, [readyFile] { markReady(readyFile); });
+    QTimer::singleShot(kShownMs, &app, &QApplication::quit);
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -35,6 +48,11 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString readyFile = QString::fromLocal8Bit(argv[1]);
+    if (argc > 2 && QByteArray(argv[2]) == "--example") {
+        showDialog(app, fixtures::successForm(fixtures::workedExample1(), QStringLiteral("http://127.0.0.1/"), 1),
+                   readyFile);
+        return app.exec();
+    }
     MediaEngine::startInterpreter();
     MediaEngine::warmUpAsync();
     TestSite site;
@@ -46,14 +64,7 @@ int main(int argc, char **argv)
     auto *worker = new FormatThread(site.url(QStringLiteral("/dash.html")), 1);
     QObject::connect(
         worker, &FormatThread::formatThread_signal, &app,
-        [&](QVariantList values) {
-            auto *dialog = new FormatDialog(values.value(0).value<MediaInfo>(), values.value(1).toString(),
-                                            values.value(2).toInt(), values.value(3).value<EngineInstance>());
-            dialog->setMouseTracking(true);
-            dialog->show();
-            QTimer::singleShot(kPaintedMs, &app, [readyFile] { markReady(readyFile); });
-            QTimer::singleShot(kShownMs, &app, &QApplication::quit);
-        },
+        [&](QVariantList values) { showDialog(app, values, readyFile); },
         Qt::QueuedConnection);
     QObject::connect(
         worker, &FormatThread::formatThread_exception, &app,

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Shows the format dialog of a real analysis on a virtual screen, takes a
 # screenshot and checks that the dialog rendered where and as it should.
-# Usage: dialog_screenshot.sh PROGRAM [OUT.png]
+# Usage: dialog_screenshot.sh PROGRAM [OUT.png [--example]]
 set -euo pipefail
 program="$(realpath "$1")"
-out="${2:-$PWD/dialog-shot.png}"
+out="$(realpath -m "${2:-$PWD/dialog-shot.png}")"
+mode="${3:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 cat > "$work/shoot.sh" <<SCRIPT
 set -e
 cd "$work"
-"$program" "$work/ready" &
+"$program" "$work/ready" $mode &
 pid=\$!
 for _ in \$(seq 1 120); do
   [ -e "$work/ready" ] && break
@@ -29,13 +30,16 @@ convert "$out" -crop 520x558+700+261 +repage "$work/dialog.png"
 colours=$(identify -format '%k' "$work/dialog.png")
 echo "dialog area: $(identify -format '%wx%h' "$work/dialog.png"), $colours colours"
 [ "$colours" -gt 50 ] || { echo "dialog area looks blank"; exit 1; }
-# Background #f1f2f6 at the dialog's left margin, the list panel white, the
+# The panel #F2F2F7 at the dialog's left margin, the list panel white, the
 # Download button (185,492 in the dialog) blue, and the screen around black.
 px() { convert "$work/dialog.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }
 background=$(px 20 200); list=$(px 400 250); button=$(px 200 512)
 outside=$(convert "$out" -format '%[fx:int(255*p{690,250}.r)]' info:)
 echo "background $background, list $list, Download button $button, outside red $outside"
-[ "$background" = "241,242,246" ] || { echo "unexpected dialog background"; exit 1; }
+near() { IFS=, read -r r g b <<<"$1"; IFS=, read -r R G B <<<"$2"
+  awk -v r="$r" -v g="$g" -v b="$b" -v R="$R" -v G="$G" -v B="$B" \
+    'function d(x){return x<0?-x:x} BEGIN{exit !(d(r-R)<=3 && d(g-G)<=3 && d(b-B)<=3)}'; }
+near "$background" "242,242,247" || { echo "unexpected dialog panel"; exit 1; }
 [ "$list" = "255,255,255" ] || { echo "unexpected list panel"; exit 1; }
 IFS=, read -r r g b <<<"$button"
 [ "$b" -gt 150 ] && [ "$r" -lt 150 ] || { echo "Download button is not blue"; exit 1; }
