@@ -249,7 +249,8 @@ private slots:
     // name, with the bar carried on from 100.
     void cutShortThenRetryCompletesTheSameFile()
     {
-        QVERIFY(site->limit(0, QStringLiteral("/dash/chunk-stream3-00002.m4s")));
+        // The piece breaks off after 1000 bytes and is refused from there on.
+        QVERIFY(site->limit(1000, QStringLiteral("/dash/chunk-stream3-00002.m4s")));
         const QString folder = newFolder(QStringLiteral("retry"));
         Window w;
         const int row = startDownload(w, QStringLiteral("/dash.html"), folder, {});
