@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
@@ -274,6 +275,59 @@ private slots:
         const QStringList mp4 = filesIn(folder).filter(QRegularExpression("\\.mp4$"));
         QCOMPARE(mp4, QStringList{stamp + QStringLiteral("_Harbor Lights Test.mp4")});
         QCOMPARE(streamKinds(folder + QLatin1Char('/') + mp4[0]), QStringList({"audio", "video"}));
+    }
+
+    // The worker on its own: what it reports, in the order it sends it.
+    QStringList runWorker(const QVariantList &choice, const QString &tmpl)
+    {
+        QStringList events;
+        QMutex lock;
+        Download worker({{"url", choice.value(2)}, {"rowcount", 1}}, choice, tmpl, false, 0);
+        // Direct connections record the order on the worker's own thread.
+        connect(&worker, &Download::thumbnails_signal, this, [&](const QVariantList &v) {
+            QMutexLocker locker(&lock);
+            events << QStringLiteral("thumbnail ") + v.value(1).toString();
+        }, Qt::DirectConnection);
+        connect(&worker, &Download::add_update_list_signal, this, [&](const QVariantList &v) {
+            QMutexLocker locker(&lock);
+            events << (v.value(1).toString() == QLatin1String("exception") ? QStringLiteral("exception")
+                                                                            : QStringLiteral("report ") + v.value(5).toString());
+        }, Qt::DirectConnection);
+        worker.start();
+        worker.wait(kLong); // bounded; the object must outlive its thread
+        if (worker.isRunning())
+            events << QStringLiteral("still running");
+        worker.wait();
+        return events;
+    }
+
+    void thumbnailIsReportedBeforeTheDownload()
+    {
+        const QString folder = newFolder(QStringLiteral("order"));
+        const QVariantList choice{folder, QStringLiteral("0"), site->url(QStringLiteral("/dash.html")), 4, QStringLiteral("1.00KB"),
+                                  QStringLiteral("UnKnown"), 1, false, QStringLiteral("3"), QStringLiteral("0"),
+                                  QStringLiteral("m4a"), QStringLiteral("0"), QStringLiteral("0")};
+        const QStringList events = runWorker(choice, folder + QStringLiteral("/o_%(title)s.%(ext)s"));
+        QVERIFY(events.size() >= 2);
+        QCOMPARE(events.first(), QStringLiteral("thumbnail ") + site->url(QStringLiteral("/thumb.jpg")));
+        QVERIFY(!events.contains(QStringLiteral("exception")));
+        QCOMPARE(events.last(), QStringLiteral("report 100"));
+    }
+
+    // A page without a thumbnail is no failure: no thumbnail report, and the
+    // download goes on.
+    void missingThumbnailIsNoFailure()
+    {
+        const QString folder = newFolder(QStringLiteral("nothumb"));
+        const QVariantList choice{folder, QStringLiteral("0"), site->url(QStringLiteral("/audio.html")), 4, QStringLiteral("1.00KB"),
+                                  QStringLiteral("UnKnown"), 1, false, QString(), QStringLiteral("1"),
+                                  QStringLiteral("m4a"), QStringLiteral("0"), QStringLiteral("0")};
+        const QStringList events = runWorker(choice, folder + QStringLiteral("/n_%(title)s.%(ext)s"));
+        QVERIFY(!events.isEmpty());
+        QVERIFY2(events.filter(QStringLiteral("thumbnail")).isEmpty(), qPrintable(events.join('|')));
+        QVERIFY(!events.contains(QStringLiteral("exception")));
+        QCOMPARE(events.last(), QStringLiteral("report 100"));
+        QCOMPARE(filesIn(folder).filter(QRegularExpression("\\.m4a$")).size(), 1);
     }
 
     // Running as root, permissions cannot forbid writing; a path through a
