@@ -294,10 +294,11 @@ private slots:
                                                                             : QStringLiteral("report ") + v.value(5).toString());
         }, Qt::DirectConnection);
         worker.start();
-        worker.wait(kLong); // bounded; the object must outlive its thread
-        if (worker.isRunning())
+        if (!worker.wait(kLong)) {
+            // A hang: let the engine give up on its own before the object goes.
             events << QStringLiteral("still running");
-        worker.wait();
+            worker.wait(kLong);
+        }
         return events;
     }
 
