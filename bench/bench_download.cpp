@@ -6,7 +6,8 @@
 //                          of this program and its children while 20 rows
 //                          download at once (goal < 50 ms)
 //   bench_download ytdlp   peak memory of 20 fresh yt-dlp processes doing the same
-// Figures go to standard output; nothing is asserted.
+// Figures go to standard output; nothing is asserted. BENCH_HIDDEN=1,
+// BENCH_NO_SHADOWS=1 and BENCH_RATE=B vary the rows case.
 #include "app/window.h"
 #include "engine/mediaengine.h"
 #include "formats/formatdialog.h"
@@ -208,6 +209,16 @@ int rows(TestSite &site, QTemporaryDir &root)
         w.closeList[row - 1]->hide();
         started << row;
         QMetaObject::invokeMethod(&w, [&w, mine] { w.formatFinish(mine); }, Qt::QueuedConnection);
+    }
+    // BENCH_NO_SHADOWS=1 takes the job list's and the rows' live drop shadows
+// away, BENCH_NO_SHADOWS=rows only the rows', to show their share.
+    if (qEnvironmentVariableIsSet("BENCH_NO_SHADOWS")) {
+        if (qEnvironmentVariable("BENCH_NO_SHADOWS") != QLatin1String("rows"))
+            w.listWidget->setGraphicsEffect(nullptr);
+        for (int i = 0; i < w.listWidget->count(); ++i) {
+            w.listWidget->itemWidget(w.listWidget->item(i))->setGraphicsEffect(nullptr);
+            w.imageList[i]->setGraphicsEffect(nullptr);
+        }
     }
     QTest::qWait(50);
     workerOf(w, first)->setStart1True();
