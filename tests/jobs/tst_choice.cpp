@@ -137,6 +137,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(workersEnded(w), 60000);
     }
 
+    void dialogRunsModallyAndTracksThePointer()
+    {
+        Watchdog guard;
+        Window w;
+        addRows(w, 1);
+        bool modal = false, tracking = false;
+        QTimer::singleShot(0, &w, [&] {
+            modal = QApplication::activeModalWidget() == w.formatDialog;
+            tracking = w.formatDialog->hasMouseTracking();
+            w.formatDialog->formatClose();
+        });
+        w.getVideo(fixtures::successForm(fixtures::workedExample1(), address(1), 1));
+        QVERIFY(modal);
+        QVERIFY(tracking);
+        QTRY_VERIFY_WITH_TIMEOUT(workersEnded(w), 60000);
+    }
+
     void dismissalClosesTheRow_data()
     {
         QTest::addColumn<Act>("act");
