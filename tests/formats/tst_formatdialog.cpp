@@ -89,8 +89,12 @@ private slots:
     {
         auto d = openDialog(fixtures::workedExample1());
         QSignalSpy spy(d.get(), &FormatDialog::format_finish_signal);
+        bool visibleAtEmission = true;
+        connect(d.get(), &FormatDialog::format_finish_signal, this,
+                [&] { visibleAtEmission = d->isVisible(); });
         QTest::mouseClick(d->pushButton, Qt::LeftButton);
         QVERIFY(d->isHidden());
+        QVERIFY(!visibleAtEmission); // hidden first, then the choice goes out
         QCOMPARE(spy.count(), 1);
         const QVariantList c = spy.at(0).at(0).toList();
         QCOMPARE(c.size(), 13);
@@ -359,6 +363,9 @@ private slots:
         QFETCH(int, way);
         auto d = openDialog(fixtures::workedExample1(), 7);
         QSignalSpy spy(d.get(), &FormatDialog::format_finish_signal);
+        bool visibleAtEmission = false;
+        connect(d.get(), &FormatDialog::format_finish_signal, this,
+                [&] { visibleAtEmission = d->isVisible(); });
         if (way == 0)
             QTest::mouseClick(d->label_close, Qt::LeftButton);
         else if (way == 1)
@@ -368,6 +375,7 @@ private slots:
         QVERIFY(d->isHidden());
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toList(), QVariantList({QStringLiteral("close"), 7}));
+        QVERIFY(visibleAtEmission); // the close form goes out, then the dialog hides
         // Whatever comes after the end sends nothing more.
         d->reject();
         d->downClick();
