@@ -383,6 +383,20 @@ private slots:
         QCOMPARE(spy.count(), 1);
     }
 
+    void enterDoesNotCloseTheRow()
+    {
+        auto d = openDialog(fixtures::workedExample1());
+        QApplication::setActiveWindow(d.get());
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        QSignalSpy spy(d.get(), &FormatDialog::format_finish_signal);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(!qobject_cast<QPushButton *>(focus), focus ? focus->metaObject()->className() : "none");
+        QTest::keyClick(focus ? focus : d.get(), Qt::Key_Return);
+        QTest::keyClick(focus ? focus : d.get(), Qt::Key_Space);
+        for (const QVariant &args : spy)
+            QVERIFY(args.toList().at(0).toList().value(0) != QVariant(QStringLiteral("close")));
+    }
+
     void downloadEndsTheDialogOnce()
     {
         auto d = openDialog(fixtures::workedExample1());
