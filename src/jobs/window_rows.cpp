@@ -69,6 +69,8 @@ void Window::buildRow(int row, const QString &address)
     imageList.append(thumb);
 
     auto *titleLine = makeLabel(panel, "labe6", {146, 18, 630, 23}, QString::fromLatin1(kTitleStyle), true);
+    // Addresses and titles come from outside: show them as typed, never as markup.
+    titleLine->setTextFormat(Qt::PlainText);
     titleLine->setText(address);
     titleList.append(titleLine);
 

@@ -102,6 +102,8 @@ private slots:
             << QVariant(QStringLiteral("Look at http://127.0.0.1:9/clip please")) << true;
         QTest::newRow("address with a leading blank is accepted whole")
             << QVariant(QStringLiteral(" ") + kAddress) << true;
+        QTest::newRow("markup around an address is shown as typed")
+            << QVariant(QStringLiteral("<b>http://127.0.0.1:9/x</b>")) << true;
         QTest::newRow("very long text is accepted whole")
             << QVariant(kAddress + QString(20000, QLatin1Char('a'))) << true;
     }
@@ -148,6 +150,7 @@ private slots:
 
         // Analysing look: address, "Analyzing...", icon and spinner; nothing else.
         QCOMPARE(w.titleList.at(0)->text(), text);
+        QCOMPARE(w.titleList.at(0)->textFormat(), Qt::PlainText);
         QCOMPARE(w.lable7List.at(0)->text(), QStringLiteral("Analyzing..."));
         QVERIFY(!w.lable7List.at(0)->isHidden());
         QVERIFY(!w.lableaList.at(0)->isHidden());
