@@ -1,5 +1,6 @@
 // Row controls: analysis failure, download start, retry, pause, close, open folder.
 #include "app/window.h"
+#include "workers/downloadoptions.h"
 #include "workers/downloadthread.h"
 #include <QDesktopServices>
 #include <QDir>
@@ -31,8 +32,7 @@ void Window::download_url(const QVariantList &values, const QString &outmlp, boo
 {
     if (ee < 1 || ee > progressBarList.size())
         return;
-    const bool merge = values.value(7).userType() == QMetaType::Bool && values.value(7).toBool();
-    progressBarList.at(ee - 1)->setMaximum(merge ? 110 : 100);
+    progressBarList.at(ee - 1)->setMaximum(isMergeFlag(values.value(7)) ? 110 : 100);
 
     const QVariantMap options{{QStringLiteral("url"), values.value(2)}, {QStringLiteral("rowcount"), ee}};
     int offset = 0;

@@ -1,12 +1,10 @@
 #include "workers/downloadoptions.h"
 
-namespace {
-// Only a real boolean true merges; a text "true" or a number does not.
-bool isMerge(const QVariant &flag)
+// A text "true" or a number is not the flag the dialog sends.
+bool isMergeFlag(const QVariant &flag)
 {
     return flag.userType() == QMetaType::Bool && flag.toBool();
 }
-} // namespace
 
 QVariantMap buildDownloadSettings(const QVariantList &values, const QString &outmlp,
                                   const QString &mode, const std::optional<QString> &proxyPort,
@@ -17,7 +15,7 @@ QVariantMap buildDownloadSettings(const QVariantList &values, const QString &out
 
     QVariantMap settings;
     settings.insert(QStringLiteral("outtmpl"), outmlp);
-    if (video && isMerge(values.value(7)))
+    if (video && isMergeFlag(values.value(7)))
         settings.insert(QStringLiteral("format"), formatId + QLatin1Char('+') + values.value(8).toString());
     else
         settings.insert(QStringLiteral("format"), formatId);

@@ -9,3 +9,6 @@
 QVariantMap buildDownloadSettings(const QVariantList &values, const QString &outmlp,
                                   const QString &mode, const std::optional<QString> &proxyPort,
                                   bool thumbnail, bool subtitles);
+
+// The choice's merge flag (field 7): only a real boolean true merges.
+bool isMergeFlag(const QVariant &flag);
