@@ -229,8 +229,18 @@ private slots:
         w.buttonList[row - 1]->click();
         QVERIFY(w.startList[row - 1]->isVisibleTo(w.listWidget));
 
-        QTest::qWait(1000); // the worker stops at its next callback
-        const qint64 held = bytesIn(folder);
+        // The worker stops at its next callback; from then on nothing is written.
+        qint64 held = -1;
+        QDeadlineTimer settle(20000);
+        while (!settle.hasExpired()) {
+            const qint64 before = bytesIn(folder);
+            QTest::qWait(500);
+            if (bytesIn(folder) == before) {
+                held = before;
+                break;
+            }
+        }
+        QVERIFY(held > 0);
         QTest::qWait(2500); // longer than the server's idle limit
         QCOMPARE(bytesIn(folder), held);
         QVERIFY(!completed(w, row));
