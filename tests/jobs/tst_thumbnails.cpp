@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QLabel>
+#include <QNetworkProxy>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -193,6 +194,36 @@ private slots:
         Window::globalRow = 0;
         Window::globalTemp = 0;
         site->reset();
+    }
+
+    void proxyForPort_data()
+    {
+        QTest::addColumn<QVariant>("port"); // invalid: no port found
+        QTest::addColumn<int>("type");      // -1: no usable proxy, the fetch ends
+        QTest::addColumn<int>("proxyPort");
+        QTest::newRow("no port goes direct") << QVariant() << int(QNetworkProxy::NoProxy) << 0;
+        QTest::newRow("port 8888 is an HTTP proxy") << QVariant(QStringLiteral("8888"))
+                                                    << int(QNetworkProxy::HttpProxy) << 8888;
+        QTest::newRow("empty port is the scheme's default") << QVariant(QString()) << int(QNetworkProxy::HttpProxy) << 80;
+        QTest::newRow("port with a space after it") << QVariant(QStringLiteral("1080 ")) << -1 << 0;
+        QTest::newRow("port past 65535") << QVariant(QStringLiteral("70000")) << -1 << 0;
+        QTest::newRow("port that names another host") << QVariant(QStringLiteral("1@10.0.0.1:8080")) << -1 << 0;
+    }
+    void proxyForPort()
+    {
+        QFETCH(QVariant, port);
+        QFETCH(int, type);
+        QFETCH(int, proxyPort);
+        const std::optional<QString> text = port.isValid() ? std::optional<QString>(port.toString()) : std::nullopt;
+        const std::optional<QNetworkProxy> proxy = ImageThread::proxyFor(text);
+        QCOMPARE(proxy.has_value(), type != -1);
+        if (!proxy)
+            return;
+        QCOMPARE(int(proxy->type()), type);
+        if (type == QNetworkProxy::HttpProxy) {
+            QCOMPARE(proxy->hostName(), QStringLiteral("127.0.0.1"));
+            QCOMPARE(int(proxy->port()), proxyPort);
+        }
     }
 
     void thumbnailFillsTheLabel()
