@@ -1,5 +1,5 @@
 #include "app/untitled.h"
-#include "app/dropshadow.h"
+#include "app/shadowunderlay.h"
 #include "app/imagepath.h"
 #include <QApplication>
 #include <QGuiApplication>
@@ -53,7 +53,9 @@ void Ui_Form::setupUi(QWidget *Form)
     listWidget->setObjectName(QStringLiteral("listWidget"));
     listWidget->setGeometry(50, 140, 1100, 580);
     listWidget->setStyleSheet(listStyle());
-    listWidget->setGraphicsEffect(standardShadow(listWidget));
+    // The list repaints with every progress report: its shadow is painted
+    // from beneath instead of re-rendered with it.
+    new ShadowUnderlay(listWidget, 8);
 
     label = new QLabel(contentPanel);
     label->setObjectName(QStringLiteral("label"));

@@ -1,11 +1,11 @@
 #include "formats/formatdialog.h"
+#include "app/dropshadow.h"
 #include "app/imagepath.h"
 #include "jobs/durationtext.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -59,15 +59,6 @@ QString buttonStyle(int fontPx)
         .arg(normal, hover, QString::number(fontPx));
 }
 
-QGraphicsDropShadowEffect *standardShadow(QWidget *owner)
-{
-    auto *shadow = new QGraphicsDropShadowEffect(owner);
-    shadow->setOffset(0, 0);
-    shadow->setBlurRadius(50);
-    shadow->setColor(QColor(200, 200, 200));
-    return shadow;
-}
-
 QPoint globalPoint(QMouseEvent *event)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -115,7 +106,7 @@ QScrollArea *FormatDialog::buildListFrame(QWidget **filler)
     area->setStyleSheet(QStringLiteral("border: 0px solid #32435E;"));
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->verticalScrollBar()->setStyleSheet(kScrollBarStyle);
-    area->setGraphicsEffect(standardShadow(area));
+    area->setGraphicsEffect(standardShadow(area, 0));
 
     auto *panelWidget = new QWidget;
     panelWidget->setAttribute(Qt::WA_StyledBackground, true);

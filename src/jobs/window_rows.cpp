@@ -2,6 +2,7 @@
 #include "analysis/formatthread.h"
 #include "app/imagepath.h"
 #include "app/dropshadow.h"
+#include "app/shadowunderlay.h"
 #include "app/window.h"
 #include <QApplication>
 #include <QClipboard>
@@ -65,7 +66,8 @@ void Window::buildRow(int row, const QString &address)
     panel->setGraphicsEffect(standardShadow(panel));
 
     auto *thumb = makeLabel(panel, "label", {18, 15, 90, 90}, imageStyle("itemimage.png"), true);
-    thumb->setGraphicsEffect(standardShadow(thumb));
+    // Its own shadow is painted from beneath: effects inside an effect do not mix.
+    new ShadowUnderlay(thumb, 8);
     imageList.append(thumb);
 
     auto *titleLine = makeLabel(panel, "labe6", {146, 18, 630, 23}, QString::fromLatin1(kTitleStyle), true);
