@@ -90,6 +90,20 @@ private slots:
         QVERIFY(w.thread_pool.isEmpty());
     }
 
+    void jobListAndRowsCastTheirShadow()
+    {
+        Window w;
+        setClipboard(kAddress);
+        w.buttonclicked();
+        w.show();
+        const QImage image = w.grab().toImage();
+        // Just left of the job list (window x 51) the shadow greys the white panel.
+        const int nearList = qRed(image.pixel(45, 430));
+        QVERIFY2(nearList < 250 && nearList > 180, qPrintable(QString::number(nearList)));
+        QCOMPARE(qRed(image.pixel(51 + 400, 700)), 255); // inside the list, below the row
+        waitForWorkers(w);
+    }
+
     void paste_data()
     {
         QTest::addColumn<QVariant>("clipboard");
