@@ -9,15 +9,6 @@
 int Window::globalRow = 0;
 int Window::globalTemp = 0;
 
-static QPoint globalPoint(QMouseEvent *event)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    return event->globalPosition().toPoint();
-#else
-    return event->globalPos();
-#endif
-}
-
 static void initImages() { Q_INIT_RESOURCE(images); }
 
 Window::Window() : QWidget(nullptr)
@@ -71,25 +62,15 @@ int Window::rowOf(QPushButton *btn) { return btn->objectName().toInt(); }
 
 void Window::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    Flag = true;
-    const QPoint global = globalPoint(event);
-    mouse_x = global.x();
-    mouse_y = global.y();
-    origin_x = x();
-    origin_y = y();
+    dragPress(this, event);
 }
 
 void Window::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!Flag)
-        return;
-    const QPoint global = globalPoint(event);
-    move(origin_x + (global.x() - mouse_x), origin_y + (global.y() - mouse_y));
+    dragMove(this, event);
 }
 
 void Window::mouseReleaseEvent(QMouseEvent *)
 {
-    Flag = false;
+    dragRelease();
 }

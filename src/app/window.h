@@ -1,4 +1,5 @@
 #pragma once
+#include "app/dragtomove.h"
 #include "app/untitled.h"
 #include <QList>
 #include <QMap>
@@ -18,7 +19,7 @@ class TitleWidget;
 // Its slots are spread over files by what they serve: rows (window_rows),
 // the dialog's outcome (window_choice), row controls (window_lifecycle),
 // progress (window_progress) and thumbnails (window_thumbnails).
-class Window : public QWidget, public Ui_Form {
+class Window : public QWidget, public Ui_Form, public DragToMove {
     Q_OBJECT
 public:
     Window();
@@ -26,11 +27,6 @@ public:
 
     static int globalRow;
     static int globalTemp;
-
-    // Drag-to-move state.
-    bool Flag = false;
-    int mouse_x = 0, mouse_y = 0;
-    int origin_x = 0, origin_y = 0;
 
     TitleWidget *title = nullptr;
     QMap<QString, QThread *> thread_pool;

@@ -59,15 +59,6 @@ QString buttonStyle(int fontPx)
         .arg(normal, hover, QString::number(fontPx));
 }
 
-QPoint globalPoint(QMouseEvent *event)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    return event->globalPosition().toPoint();
-#else
-    return event->globalPos();
-#endif
-}
-
 // The row index a radio button stands for, or -1 when it is not a row of `list`.
 int rowIndex(QAbstractButton *button, const QList<QRadioButton *> &list)
 {
@@ -425,25 +416,15 @@ void FormatDialog::reject()
 
 void FormatDialog::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    Flag = true;
-    const QPoint global = globalPoint(event);
-    mouse_x = global.x();
-    mouse_y = global.y();
-    origin_x = x();
-    origin_y = y();
+    dragPress(this, event);
 }
 
 void FormatDialog::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!Flag)
-        return;
-    const QPoint global = globalPoint(event);
-    move(origin_x + (global.x() - mouse_x), origin_y + (global.y() - mouse_y));
+    dragMove(this, event);
 }
 
 void FormatDialog::mouseReleaseEvent(QMouseEvent *)
 {
-    Flag = false;
+    dragRelease();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/dragtomove.h"
 #include "engine/engineinstance.h"
 #include "formats/format.h"
 #include "formats/formattables.h"
@@ -20,7 +21,7 @@ class QScrollArea;
 // The modal dialog in which the user picks a height or an audio format.
 // It ends once, by Download (a FormatChoice) or by any kind of close (the
 // close form), and hides itself; the opener deletes it.
-class FormatDialog : public QDialog, public Format_Form {
+class FormatDialog : public QDialog, public Format_Form, public DragToMove {
     Q_OBJECT
 public:
     FormatDialog(const MediaInfo &info, const QString &url, int row, const EngineInstance &engine);
@@ -110,9 +111,4 @@ private:
     int m_row;
     EngineInstance m_engine;
     bool m_finished = false;
-
-    // Drag-to-move state.
-    bool Flag = false;
-    int mouse_x = 0, mouse_y = 0;
-    int origin_x = 0, origin_y = 0;
 };
