@@ -1,6 +1,7 @@
 #include "app/titlewidget.h"
 #include "app/window.h"
 #include "buildsettings.h"
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -164,6 +165,30 @@ private slots:
         const QRect other = menu->actionGeometry(menu->actions().at(3));
         QCOMPARE(shot.pixelColor(other.left() + 3, other.center().y()), QColor(255, 255, 255));
         QTest::keyClick(menu, Qt::Key_Escape);
+    }
+
+    void controlsRestWhileAModalDialogIsOpen()
+    {
+        Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QDialog dialog(&w);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.setGeometry(800, 500, 200, 100); // away from the bar
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // Through the window system, where modality is decided.
+        auto clickOnScreen = [&w](QWidget *button) {
+            QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, button->mapTo(&w, button->rect().center()));
+        };
+        clickOnScreen(w.title->label_3);
+        clickOnScreen(w.title->label_5);
+        QVERIFY(openMenus(w.title).isEmpty());
+        QVERIFY(w.isVisible());
+        dialog.close();
+        clickOnScreen(w.title->label_3);
+        QCOMPARE(openMenus(w.title).size(), 1);
+        QTest::keyClick(openMenus(w.title).first(), Qt::Key_Escape);
     }
 
     void minimiseActsOnTheMainWindow()
