@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   python3 python3-dev pybind11-dev yt-dlp ffmpeg
   fonts-crosextra-carlito fonts-dejavu-core
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick xdotool xclip
   microsocks tinyproxy
 )
 
