@@ -93,5 +93,7 @@ private:
     void buildRow(int row, const QString &address);
     void startAnalysis(int row);
     void showCount();
+    // Status text and icon, retry and close; pause, resume and spinner hidden.
+    void showFailedLook(int index, const QString &status);
     static int rowOf(QPushButton *btn);
 };

@@ -19,7 +19,13 @@ void Window::exception(QVariantList values)
     const int index = values.value(1).toInt() - 1;
     if (index < 0 || index >= lable7List.size())
         return;
-    lable7List.at(index)->setText(QStringLiteral("Analysis Failed."));
+    showFailedLook(index, QStringLiteral("Analysis Failed."));
+}
+
+void Window::showFailedLook(int index, const QString &status)
+{
+    lable7List.at(index)->setText(status);
+    lable7List.at(index)->show();
     lableaList.at(index)->show();
     buttonList.at(index)->hide();
     startList.at(index)->hide();

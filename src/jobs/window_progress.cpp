@@ -26,17 +26,10 @@ void Window::add_to_table(QVariantList values)
     afterFormatList[index] = true;
 
     if (values.value(1).toString() == QLatin1String("exception")) {
-        lable7List.at(index)->show();
         for (QLabel *detail : {lable8List.at(index), lable9List.at(index), lable10List.at(index), totalList.at(index),
                                houzhuiList.at(index), etaList.at(index), lable11List.at(index), speedList.at(index)})
             detail->hide();
-        lable7List.at(index)->setText(QStringLiteral("Download failed, please retry. "));
-        lableaList.at(index)->show();
-        buttonList.at(index)->hide();
-        startList.at(index)->hide();
-        retryList.at(index)->show();
-        lablegifList.at(index)->hide();
-        closeList.at(index)->show();
+        showFailedLook(index, QStringLiteral("Download failed, please retry. "));
         return;
     }
 
