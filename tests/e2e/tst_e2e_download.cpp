@@ -4,6 +4,7 @@
 #include "engine/mediaengine.h"
 #include "formats/formatdialog.h"
 #include "support/testsite.h"
+#include "support/windowdriver.h"
 #include "workers/downloadthread.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -24,11 +25,7 @@
 namespace {
 const int kLong = 90000; // a bound, never a expectation of speed
 
-struct Options {
-    bool audio = false;
-    bool thumbnail = false;
-    bool subtitles = false;
-};
+;
 
 // Stream kinds of a media file, as ffprobe sees them ("video", "audio").
 QStringList streamKinds(const QString &file)
@@ -70,54 +67,6 @@ class TestDownloadEndToEnd : public QObject {
     TestSite *site = nullptr;
     QTemporaryDir root;
 
-    // Pastes the page's address, lets the real analysis open the real dialog,
-    // makes the choice in it and presses Download. Returns the row, or 0.
-    int startDownload(Window &w, const QString &page, const QString &folder, Options options)
-    {
-        QApplication::clipboard()->setText(site->url(page));
-        bool chosen = false;
-        QTimer chooser;
-        chooser.setInterval(20);
-        // The dialog runs modally inside getVideo; this timer acts from within its loop.
-        connect(&chooser, &QTimer::timeout, this, [&] {
-            FormatDialog *dialog = w.formatDialog.data();
-            if (!dialog || !dialog->isVisible())
-                return;
-            chooser.stop();
-            if (options.audio)
-                dialog->radioAudio->click();
-            dialog->lineEdit->setText(folder);
-            dialog->checkThumbnail->setChecked(options.thumbnail);
-            dialog->checkSubtitle->setChecked(options.subtitles);
-            chosen = true;
-            dialog->pushButton->click();
-        });
-        chooser.start();
-        w.buttonclicked();
-        const int row = w.rowFormat;
-        QDeadlineTimer deadline(kLong);
-        while (!chosen && !deadline.hasExpired() && w.lable7List[row - 1]->text() != QLatin1String("Analysis Failed."))
-            QTest::qWait(20);
-        return chosen ? row : 0;
-    }
-
-    static Download *current(Window &w, int row)
-    {
-        return qobject_cast<Download *>(w.thread_pool.value(QStringLiteral("thread_pool") + QString::number(row)));
-    }
-
-    static bool completed(Window &w, int row)
-    {
-        return w.browseList[row - 1]->isVisibleTo(w.listWidget) && !w.retryList[row - 1]->isVisibleTo(w.listWidget);
-    }
-
-    static bool failed(Window &w, int row)
-    {
-        return w.lable7List[row - 1]->isVisibleTo(w.listWidget)
-               && w.lable7List[row - 1]->text() == QLatin1String("Download failed, please retry. ")
-               && w.retryList[row - 1]->isVisibleTo(w.listWidget);
-    }
-
     QString newFolder(const QString &name)
     {
         const QString folder = root.path() + QLatin1Char('/') + name;
@@ -150,12 +99,12 @@ private slots:
         const QString folder = newFolder(QStringLiteral("a b%(id)s 100% $HOME ~ 'q' \"d\" \u00fcn\u00ef \u4e0b\u8f7d"));
         Window w;
         QList<int> values;
-        const int row = startDownload(w, QStringLiteral("/dash.html"), folder, {});
+        const int row = pasteAndDownload(w, site->url(QStringLiteral("/dash.html")), folder, {}, kLong);
         QVERIFY(row);
         connect(w.progressBarList[row - 1], &QProgressBar::valueChanged, this, [&](int v) { values << v; });
         QCOMPARE(w.progressBarList[row - 1]->maximum(), 110);
-        QTRY_VERIFY_WITH_TIMEOUT(completed(w, row), kLong);
-        QTRY_VERIFY_WITH_TIMEOUT(current(w, row)->isFinished(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, row), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(currentDownload(w, row)->isFinished(), kLong);
 
         QCOMPARE(w.progressBarList[row - 1]->value(), 110);
         QVERIFY2(values.contains(100) && values.indexOf(100) < values.indexOf(110), qPrintable(QString::number(values.size())));
@@ -177,11 +126,11 @@ private slots:
     {
         const QString folder = newFolder(QStringLiteral("single"));
         Window w;
-        const int row = startDownload(w, QStringLiteral("/subs.html"), folder, {false, true, true});
+        const int row = pasteAndDownload(w, site->url(QStringLiteral("/subs.html")), folder, {false, true, true, {}}, kLong);
         QVERIFY(row);
         QCOMPARE(w.progressBarList[row - 1]->maximum(), 100);
-        QTRY_VERIFY_WITH_TIMEOUT(completed(w, row), kLong);
-        QTRY_VERIFY_WITH_TIMEOUT(current(w, row)->isFinished(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, row), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(currentDownload(w, row)->isFinished(), kLong);
         QCOMPARE(w.lable11List[row - 1]->text(), QStringLiteral("Completed: 100%"));
 
         const QStringList files = filesIn(folder);
@@ -200,12 +149,12 @@ private slots:
     {
         const QString folder = newFolder(QStringLiteral("audio"));
         Window w;
-        const int row = startDownload(w, QStringLiteral("/dash.html"), folder, {true, false, false});
+        const int row = pasteAndDownload(w, site->url(QStringLiteral("/dash.html")), folder, {true, false, false, {}}, kLong);
         QVERIFY(row);
         QCOMPARE(w.formatVaules1List[row - 1].value(9).toString(), QStringLiteral("1"));
         QCOMPARE(w.progressBarList[row - 1]->maximum(), 100);
-        QTRY_VERIFY_WITH_TIMEOUT(completed(w, row), kLong);
-        QTRY_VERIFY_WITH_TIMEOUT(current(w, row)->isFinished(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, row), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(currentDownload(w, row)->isFinished(), kLong);
         QCOMPARE(w.progressBarList[row - 1]->value(), 100);
         QCOMPARE(w.houzhuiList[row - 1]->text(), w.formatVaules1List[row - 1].value(10).toString());
 
@@ -222,7 +171,7 @@ private slots:
         QVERIFY(site->setIdleTimeout(1.0));
         const QString folder = newFolder(QStringLiteral("pause"));
         Window w;
-        const int row = startDownload(w, QStringLiteral("/dash.html"), folder, {});
+        const int row = pasteAndDownload(w, site->url(QStringLiteral("/dash.html")), folder, {}, kLong);
         QVERIFY(row);
         QTRY_VERIFY_WITH_TIMEOUT(w.buttonList[row - 1]->isVisibleTo(w.listWidget), kLong);
         QTRY_VERIFY_WITH_TIMEOUT(bytesIn(folder) > 0, kLong);
@@ -243,13 +192,13 @@ private slots:
         QVERIFY(held > 0);
         QTest::qWait(2500); // longer than the server's idle limit
         QCOMPARE(bytesIn(folder), held);
-        QVERIFY(!completed(w, row));
+        QVERIFY(!rowCompleted(w, row));
 
         QVERIFY(site->throttle(0, QStringLiteral("/dash/")));
         w.startList[row - 1]->click();
         QVERIFY(w.buttonList[row - 1]->isVisibleTo(w.listWidget));
-        QTRY_VERIFY_WITH_TIMEOUT(completed(w, row), kLong);
-        QTRY_VERIFY_WITH_TIMEOUT(current(w, row)->isFinished(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, row), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(currentDownload(w, row)->isFinished(), kLong);
         const QStringList files = filesIn(folder);
         QCOMPARE(files.size(), 1);
         QCOMPARE(streamKinds(folder + QLatin1Char('/') + files[0]), QStringList({"audio", "video"}));
@@ -264,10 +213,10 @@ private slots:
         QVERIFY(site->limit(1000, QStringLiteral("/dash/chunk-stream3-00002.m4s")));
         const QString folder = newFolder(QStringLiteral("retry"));
         Window w;
-        const int row = startDownload(w, QStringLiteral("/dash.html"), folder, {});
+        const int row = pasteAndDownload(w, site->url(QStringLiteral("/dash.html")), folder, {}, kLong);
         QVERIFY(row);
-        QTRY_VERIFY_WITH_TIMEOUT(failed(w, row), kLong);
-        Download *first = current(w, row);
+        QTRY_VERIFY_WITH_TIMEOUT(rowFailed(w, row), kLong);
+        Download *first = currentDownload(w, row);
         QCOMPARE(first->getfffff(), 100);
         QVERIFY(w.progressBarList[row - 1]->value() >= 100);
         const QString stamp = QFileInfo(w.outmlpList[row - 1]).fileName().section(QLatin1Char('_'), 0, 0);
@@ -275,10 +224,10 @@ private slots:
         QVERIFY(site->limit(-1, QStringLiteral("/dash/chunk-stream3-00002.m4s")));
         w.retryList[row - 1]->click();
         QCOMPARE(w.lable7List[row - 1]->text(), QStringLiteral("Analyzing..."));
-        Download *second = current(w, row);
+        Download *second = currentDownload(w, row);
         QVERIFY(second != first);
         QCOMPARE(second->getfffff(), 100);
-        QTRY_VERIFY_WITH_TIMEOUT(completed(w, row), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, row), kLong);
         QTRY_VERIFY_WITH_TIMEOUT(second->isFinished(), kLong);
         QCOMPARE(w.progressBarList[row - 1]->value(), 110);
 
@@ -349,9 +298,9 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         Window w;
-        const int row = startDownload(w, QStringLiteral("/plain.html"), blocker.fileName() + QStringLiteral("/sub"), {});
+        const int row = pasteAndDownload(w, site->url(QStringLiteral("/plain.html")), blocker.fileName() + QStringLiteral("/sub"), {}, kLong);
         QVERIFY(row);
-        QTRY_VERIFY_WITH_TIMEOUT(failed(w, row), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(rowFailed(w, row), kLong);
         QVERIFY(!w.closeList[row - 1]->isHidden());
     }
 
@@ -362,16 +311,16 @@ private slots:
         QVERIFY(site->throttle(40000, QStringLiteral("/dash/")));
         const QString folder = newFolder(QStringLiteral("replaced"));
         Window w;
-        const int row = startDownload(w, QStringLiteral("/dash.html"), folder, {});
+        const int row = pasteAndDownload(w, site->url(QStringLiteral("/dash.html")), folder, {}, kLong);
         QVERIFY(row);
         QTRY_VERIFY_WITH_TIMEOUT(w.buttonList[row - 1]->isVisibleTo(w.listWidget), kLong);
         w.buttonList[row - 1]->click();
-        QPointer<Download> old = current(w, row);
+        QPointer<Download> old = currentDownload(w, row);
 
         QVariantList other = w.formatVaules1List[row - 1];
         other[0] = newFolder(QStringLiteral("replacement"));
         w.download_url(other, other[0].toString() + QStringLiteral("/r_%(title)s.%(ext)s"), true, row);
-        QVERIFY(current(w, row) != old.data());
+        QVERIFY(currentDownload(w, row) != old.data());
         QTest::qWait(200);
         QVERIFY(old);
         QVERIFY(old->isRunning());
@@ -379,7 +328,7 @@ private slots:
         QVERIFY(site->throttle(0, QStringLiteral("/dash/")));
         old->setStart1True();
         QTRY_VERIFY_WITH_TIMEOUT(!old, kLong);
-        QTRY_VERIFY_WITH_TIMEOUT(current(w, row)->isFinished(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(currentDownload(w, row)->isFinished(), kLong);
     }
 };
 

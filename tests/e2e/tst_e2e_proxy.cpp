@@ -5,6 +5,7 @@
 #include "engine/mediaengine.h"
 #include "formats/formatdialog.h"
 #include "support/testsite.h"
+#include "support/windowdriver.h"
 #include "workers/downloadthread.h"
 #include "workers/imagethread.h"
 #include <QApplication>
@@ -58,15 +59,6 @@ void stop(QProcess &process)
         process.kill();
         process.waitForFinished(5000);
     }
-}
-
-QPixmap shownPixmap(const QLabel *label)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    return label->pixmap();
-#else
-    return label->pixmap(Qt::ReturnByValue);
-#endif
 }
 
 // microsocks and tinyproxy on ports of their own, and in front of them one
@@ -166,56 +158,9 @@ class TestProxyEndToEnd : public QObject {
         file.write(value);
     }
 
-    // Pastes the page's address, lets the real analysis open the real dialog,
-    // picks video into `folder` and presses Download, first running
-    // `beforeDownload`. Returns the row, or 0 when no dialog came.
-    int startDownload(Window &w, const QString &page, const QString &folder,
-                      const std::function<void()> &beforeDownload = {})
-    {
-        QApplication::clipboard()->setText(site->url(page));
-        bool chosen = false;
-        QTimer chooser;
-        chooser.setInterval(20);
-        // The dialog runs modally inside getVideo; this timer acts from within its loop.
-        connect(&chooser, &QTimer::timeout, this, [&] {
-            FormatDialog *dialog = w.formatDialog.data();
-            if (!dialog || !dialog->isVisible())
-                return;
-            chooser.stop();
-            dialog->lineEdit->setText(folder);
-            dialog->checkThumbnail->setChecked(false);
-            dialog->checkSubtitle->setChecked(false);
-            if (beforeDownload)
-                beforeDownload();
-            chosen = true;
-            dialog->pushButton->click();
-        });
-        chooser.start();
-        w.buttonclicked();
-        const int row = w.rowFormat;
-        QDeadlineTimer deadline(kLong);
-        while (!chosen && !deadline.hasExpired() && w.lable7List[row - 1]->text() != QLatin1String("Analysis Failed."))
-            QTest::qWait(20);
-        return chosen ? row : 0;
-    }
-
-    static Download *current(Window &w, int row)
-    {
-        return qobject_cast<Download *>(w.thread_pool.value(QStringLiteral("thread_pool") + QString::number(row)));
-    }
     static QThread *fetcher(Window &w, int row)
     {
         return w.thread_pool.value(QStringLiteral("thread_pool_image") + QString::number(row));
-    }
-    static bool completed(Window &w, int row)
-    {
-        return w.browseList[row - 1]->isVisibleTo(w.listWidget) && !w.retryList[row - 1]->isVisibleTo(w.listWidget);
-    }
-    static bool failed(Window &w, int row)
-    {
-        return w.lable7List[row - 1]->isVisibleTo(w.listWidget)
-               && w.lable7List[row - 1]->text() == QLatin1String("Download failed, please retry. ")
-               && w.retryList[row - 1]->isVisibleTo(w.listWidget);
     }
     static void waitForWorkers(Window &w)
     {
@@ -259,10 +204,10 @@ private slots:
         setProxyPort(QString::number(proxies->port()));
         const QString folder = newFolder(QStringLiteral("through"));
         Window w;
-        const int row = startDownload(w, QStringLiteral("/plain.html"), folder);
+        const int row = pasteAndDownload(w, site->url(QStringLiteral("/plain.html")), folder, {}, kLong);
         QVERIFY(row);
-        QTRY_VERIFY_WITH_TIMEOUT(completed(w, row), kLong);
-        QTRY_VERIFY_WITH_TIMEOUT(current(w, row)->isFinished(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, row), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(currentDownload(w, row)->isFinished(), kLong);
         QTRY_VERIFY_WITH_TIMEOUT(!shownPixmap(w.imageList[row - 1]).isNull(), kLong);
         QCOMPARE(shownPixmap(w.imageList[row - 1]).size(), QSize(160, 90));
         QCOMPARE(QDir(folder).entryList(QDir::Files).filter(QStringLiteral("Plain Clip Test")).size(), 1);
@@ -318,10 +263,10 @@ private slots:
         const QString deadPort = QString::number(freePort());
         const QString folder = newFolder(QStringLiteral("gone"));
         Window w;
-        const int row = startDownload(w, QStringLiteral("/plain.html"), folder, [&] { setProxyPort(deadPort); });
+        const int row = pasteAndDownload(w, site->url(QStringLiteral("/plain.html")), folder, {false, false, false, [&] { setProxyPort(deadPort); }}, kLong);
         QVERIFY(row);
-        QTRY_VERIFY_WITH_TIMEOUT(failed(w, row), kLong);
-        QTRY_VERIFY_WITH_TIMEOUT(current(w, row)->isFinished(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(rowFailed(w, row), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(currentDownload(w, row)->isFinished(), kLong);
         QCoreApplication::processEvents();
         QVERIFY(shownPixmap(w.imageList[row - 1]).isNull());
         QVERIFY(w.imageList[row - 1]->styleSheet().contains(QStringLiteral("itemimage.png")));

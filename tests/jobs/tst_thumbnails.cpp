@@ -1,6 +1,7 @@
 #include "app/window.h"
 #include "engine/mediaengine.h"
 #include "support/testsite.h"
+#include "support/windowdriver.h"
 #include "workers/imagethread.h"
 #include <QBuffer>
 #include <QClipboard>
@@ -18,15 +19,6 @@ namespace {
 // Rows are made by a paste whose analysis fails at once on a closed port.
 const QString kAddress = QStringLiteral("http://127.0.0.1:9/watch?v=1");
 const QByteArray kHang = "hang";
-
-QPixmap shownPixmap(const QLabel *label)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    return label->pixmap();
-#else
-    return label->pixmap(Qt::ReturnByValue);
-#endif
-}
 
 QByteArray encoded(const QImage &image, const char *format)
 {

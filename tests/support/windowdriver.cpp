@@ -1,0 +1,73 @@
+#include "support/windowdriver.h"
+#include "app/window.h"
+#include "formats/formatdialog.h"
+#include "workers/downloadthread.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+
+int pasteAndDownload(Window &w, const QString &address, const QString &folder, const DialogChoice &choice,
+                     int timeoutMs)
+{
+    QApplication::clipboard()->setText(address);
+    bool chosen = false;
+    QTimer chooser;
+    chooser.setInterval(20);
+    // The dialog runs modally inside getVideo; this timer acts from within its loop.
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        FormatDialog *dialog = w.formatDialog.data();
+        if (!dialog || !dialog->isVisible())
+            return;
+        chooser.stop();
+        if (choice.audio)
+            dialog->radioAudio->click();
+        dialog->lineEdit->setText(folder);
+        dialog->checkThumbnail->setChecked(choice.thumbnail);
+        dialog->checkSubtitle->setChecked(choice.subtitles);
+        if (choice.beforeDownload)
+            choice.beforeDownload();
+        chosen = true;
+        dialog->pushButton->click();
+    });
+    chooser.start();
+    w.buttonclicked();
+    const int row = w.rowFormat;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!chosen && !deadline.hasExpired() && w.lable7List[row - 1]->text() != QLatin1String("Analysis Failed."))
+        QTest::qWait(20);
+    return chosen ? row : 0;
+}
+
+bool rowCompleted(Window &w, int row)
+{
+    return w.browseList[row - 1]->isVisibleTo(w.listWidget) && !w.retryList[row - 1]->isVisibleTo(w.listWidget);
+}
+
+bool rowFailed(Window &w, int row)
+{
+    return w.lable7List[row - 1]->isVisibleTo(w.listWidget)
+           && w.lable7List[row - 1]->text() == QLatin1String("Download failed, please retry. ")
+           && w.retryList[row - 1]->isVisibleTo(w.listWidget);
+}
+
+Download *currentDownload(Window &w, int row)
+{
+    return qobject_cast<Download *>(w.thread_pool.value(QStringLiteral("thread_pool") + QString::number(row)));
+}
+
+QPixmap shownPixmap(const QLabel *label)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return label->pixmap();
+#else
+    return label->pixmap(Qt::ReturnByValue);
+#endif
+}

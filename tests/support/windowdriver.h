@@ -1,0 +1,33 @@
+#pragma once
+#include <QPixmap>
+#include <QString>
+#include <functional>
+
+class Download;
+class QLabel;
+class Window;
+
+// What the driven format dialog is told before Download is pressed.
+struct DialogChoice {
+    bool audio = false;
+    bool thumbnail = false;
+    bool subtitles = false;
+    std::function<void()> beforeDownload; // runs inside the dialog, right before Download
+};
+
+// Pastes `address`, lets the real analysis open the real dialog, makes the
+// choice into `folder` and presses Download. Returns the row, or 0 when no
+// dialog came within `timeoutMs` (or the analysis failed).
+int pasteAndDownload(Window &w, const QString &address, const QString &folder, const DialogChoice &choice,
+                     int timeoutMs);
+
+// The row shows its completed look: open folder, no retry.
+bool rowCompleted(Window &w, int row);
+// The row shows the download failure look with its retry control.
+bool rowFailed(Window &w, int row);
+
+// The row's current download worker.
+Download *currentDownload(Window &w, int row);
+
+// The picture a label shows, or a null pixmap.
+QPixmap shownPixmap(const QLabel *label);
