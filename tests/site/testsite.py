@@ -24,6 +24,9 @@ Pages (titles are what the engine reads):
   /audio.html     "Tone Only Test": one <audio> of /audio.m4a, nothing else.
   /subs.html      "Subtitled Clip Test": a <video> of /plain.mp4 holding a
                   <track> of /subs.en.vtt (English); such a page has no duration.
+  /long.html      "Long Clip Test": one <video> of /long.mp4, a single file of
+                  a few MB (noisy 256x144 video and audio), too big to sit in
+                  the socket buffers, so a reader that stops stalls the server.
   /thumb.jpg      a 160x90 JPEG;  /thumb-wide.jpg  a 640x90 JPEG.
   anything else   404.
 
@@ -41,9 +44,14 @@ A "path" is an exact request path such as /plain.mp4; a path ending in "/"
   /_control/idle?seconds=S             drop a connection whose socket stays idle
                                        (no read/write progress) for S seconds;
                                        0 means never (the default)
+  /_control/sendbuffer?bytes=N         send buffer (SO_SNDBUF) of new
+                                       connections; 0: the system's (default)
+  /_control/drops?path=P               number of transfers of P that the idle
+                                       rule cut off mid-body (text)
   /_control/count?path=P               number of requests for P so far (text)
   /_control/counts                     all request counts, as JSON
-  /_control/reset                      remove every throttle and limit, zero counts
+  /_control/reset                      remove every throttle, limit, idle time,
+                                       send buffer size; zero counts and drops
   /_control/stop                       stop the server
 Control requests are not counted.
 """
@@ -90,6 +98,10 @@ PAGES = {
 <track kind="subtitles" src="{base}/subs.en.vtt" srclang="en" label="English">
 </video></body></html>
 ''',
+    '/long.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Long Clip Test</title></head>
+<body><video controls poster="{base}/thumb.jpg" src="{base}/long.mp4"></video></body></html>
+''',
 }
 
 VTT = '''WEBVTT
@@ -108,9 +120,11 @@ CONTENT_TYPES = {
 }
 
 
+FFMPEG = ['ffmpeg', '-hide_banner', '-loglevel', 'error', '-y']
+
+
 def ffmpeg(*args):
-    subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-y', *args],
-                   check=True, stdin=subprocess.DEVNULL)
+    subprocess.run([*FFMPEG, *args], check=True, stdin=subprocess.DEVNULL)
 
 
 def make_media(root):
@@ -119,6 +133,23 @@ def make_media(root):
     tone = ['-f', 'lavfi', '-i', f'sine=frequency=440:sample_rate=44100:duration={d}']
     h264 = ['-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-g', '25',
             '-keyint_min', '25', '-sc_threshold', '0']
+    # Noise defeats compression, so a few seconds make a few MB; the encoder
+    # runs beside the other jobs so the site starts hardly later.
+    long_job = subprocess.Popen([*FFMPEG, '-f', 'lavfi', '-i', f'testsrc=size=256x144:rate=25:duration={d}',
+                                 *tone, '-vf', 'noise=alls=60:allf=t+u', '-c:v', 'mpeg4', '-q:v', '1',
+                                 '-c:a', 'aac', '-b:a', '64k', '-movflags', '+faststart',
+                                 os.path.join(root, 'long.mp4')], stdin=subprocess.DEVNULL)
+    try:
+        make_short_media(root, video, tone, h264)
+    except BaseException:
+        long_job.kill()
+        long_job.wait()
+        raise
+    if long_job.wait() != 0:
+        raise subprocess.CalledProcessError(long_job.returncode, 'ffmpeg long.mp4')
+
+
+def make_short_media(root, video, tone, h264):
     os.makedirs(os.path.join(root, 'dash'))
     ffmpeg(*video, *tone, '-map', '0:v', '-map', '0:v', '-map', '0:v', '-map', '1:a', *h264,
            '-s:v:0', '256x144', '-s:v:1', '426x240', '-s:v:2', '640x360',
@@ -156,7 +187,9 @@ class Rules:
             self.throttle = {}
             self.limit = {}
             self.counts = {}
+            self.drops = {}
             self.idle = 0.0
+            self.send_buffer = 0
 
     @staticmethod
     def _match(table, path):
@@ -178,6 +211,10 @@ class Rules:
         with self.lock:
             self.counts[path] = self.counts.get(path, 0) + 1
 
+    def dropped(self, path):
+        with self.lock:
+            self.drops[path] = self.drops.get(path, 0) + 1
+
 
 RULES = Rules()
 
@@ -193,6 +230,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         super().setup()
         idle = RULES.lookup('')[2]
         self.connection.settimeout(idle or None)
+        with RULES.lock:
+            send_buffer = RULES.send_buffer
+        if send_buffer:
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, send_buffer)
 
     def do_HEAD(self):
         self.handle_get(head=True)
@@ -261,7 +302,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         stop = end + 1 if limit is None else min(end + 1, limit)
         with open(file, 'rb') as f:
             f.seek(start)
-            self.copy(f, stop - start, path)
+            complete = self.copy(f, stop - start, path)
+        if not complete:
+            # The reader stood still for the idle time: give up on it, as a
+            # real server does with a stalled client.
+            RULES.dropped(path)
+            self.close_connection = True
+            return
         if stop < end + 1:
             self.wfile.flush()
             self.close_connection = True
@@ -271,6 +318,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
 
     def copy(self, f, length, path):
+        """Sends length bytes; False when the idle rule timed the socket out."""
         sent = 0
         while sent < length:
             rate = RULES.lookup(path)[0]  # read each time so a throttle can change mid-transfer
@@ -278,10 +326,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             data = f.read(chunk)
             if not data:
                 break
-            self.wfile.write(data)
+            try:
+                self.wfile.write(data)
+            except socket.timeout:
+                return False
             sent += len(data)
             if rate:
                 time.sleep(len(data) / rate)
+        return True
 
     def control(self, command, query):
         path = query.get('path', ['*'])[0]
@@ -303,6 +355,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif command == 'idle':
             with RULES.lock:
                 RULES.idle = float(query.get('seconds', ['0'])[0])
+        elif command == 'sendbuffer':
+            with RULES.lock:
+                RULES.send_buffer = max(0, int(query.get('bytes', ['0'])[0]))
+        elif command == 'drops':
+            with RULES.lock:
+                answer = str(RULES.drops.get(path, 0))
         elif command == 'count':
             with RULES.lock:
                 answer = str(RULES.counts.get(path, 0))
