@@ -47,10 +47,11 @@ void Window::storeWorker(const QString &key, QThread *worker)
 void Window::retireWorker(QThread *worker)
 {
     // A worker object is never destroyed while its thread runs.
-    if (worker->isRunning())
-        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    else
-        delete worker;
+    // Connect first: a thread that ends between a check and the connection
+    // would otherwise never be freed.
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    if (worker->isFinished() || !worker->isRunning())
+        worker->deleteLater();
 }
 
 void Window::showCount()

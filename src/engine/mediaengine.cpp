@@ -228,6 +228,9 @@ ProgressRecord recordFrom(const py::dict &d)
         record.filename = QString::fromStdString(py::str(d["filename"]).cast<std::string>());
     if (d.contains("status") && !d["status"].is_none())
         record.status = QString::fromStdString(py::str(d["status"]).cast<std::string>());
+    // A stream of the chosen format carries its format id; a subtitle file does not.
+    if (d.contains("info_dict") && py::isinstance<py::dict>(d["info_dict"]))
+        record.media = py::reinterpret_borrow<py::dict>(d["info_dict"]).contains("format_id");
     return record;
 }
 

@@ -25,7 +25,8 @@ void Window::add_to_table(QVariantList values)
         return;
     afterFormatList[index] = true;
 
-    if (values.value(1).toString() == QLatin1String("exception")) {
+    // The failure form has two fields; a video titled "exception" still has nine.
+    if (values.size() == 2 && values.value(1).toString() == QLatin1String("exception")) {
         for (QLabel *detail : {lable8List.at(index), lable9List.at(index), lable10List.at(index), totalList.at(index),
                                houzhuiList.at(index), etaList.at(index), lable11List.at(index), speedList.at(index)})
             detail->hide();
@@ -56,6 +57,10 @@ void Window::add_to_table(QVariantList values)
     lableaList.at(index)->hide();
     lablegifList.at(index)->hide();
     if (update.completed) {
+        // A pause that caught the last progress call would otherwise hold the
+        // worker for ever behind a completed row, before the merge ever runs.
+        if (worker && worker->getStart1() == QLatin1String("False"))
+            worker->setStart1True();
         buttonList.at(index)->hide();
         startList.at(index)->hide();
         browseList.at(index)->show();

@@ -52,7 +52,7 @@ std::optional<QString> titleFromFileName(const QString &path)
 std::optional<QVariantList> makeProgressReport(const ProgressRecord &record, const HookContext &ctx,
                                                QVariant *percentOut)
 {
-    if (!record.downloaded_bytes)
+    if (!record.downloaded_bytes || !record.media)
         return std::nullopt;
 
     const std::optional<double> total = usableTotal(record);

@@ -12,6 +12,10 @@ struct ProgressRecord {
     std::optional<double> speed;
     std::optional<QString> filename;
     QString status;
+    // False for files that are not the chosen streams (the engine also
+    // reports subtitle files): they hold at the pause gate but are not shown,
+    // or a finished subtitle would complete the row before the video starts.
+    bool media = true;
 };
 
 // What the callback needs to know about its worker.

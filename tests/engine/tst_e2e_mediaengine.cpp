@@ -159,9 +159,20 @@ private slots:
                              {QStringLiteral("allsubtitles"), true},
                              {QStringLiteral("writesubtitles"), true}};
         MediaEngine engine(settings);
+        // The subtitle file's progress is marked as no stream of the choice.
+        QStringList media, other;
+        engine.setProgressCallback([&](const ProgressRecord &record) {
+            (record.media ? media : other) << record.filename.value_or(QString());
+        });
         EngineFailure failure;
         QVERIFY(engine.extract(site->url(QStringLiteral("/subs.html")), nullptr, &failure));
         QVERIFY2(engine.download(&failure), qPrintable(failure.message));
+        QVERIFY(!other.isEmpty());
+        for (const QString &name : other)
+            QVERIFY2(name.endsWith(QLatin1String(".vtt")), qPrintable(name));
+        QVERIFY(!media.isEmpty());
+        for (const QString &name : media)
+            QVERIFY2(!name.endsWith(QLatin1String(".vtt")), qPrintable(name));
         QStringList files = QDir(folder).entryList(QDir::Files);
         files.sort();
         QCOMPARE(files.size(), 2);

@@ -219,6 +219,33 @@ private slots:
         QVERIFY(!w.startList[row - 1]->isVisibleTo(w.listWidget));
     }
 
+    void pauseCaughtByTheLastReportIsReleasedOnCompletion()
+    {
+        Window w;
+        const int row = newRow(w);
+        Download *worker = chosen(w, row, true);
+        w.add_to_table(report(row, 100));
+        w.add_to_table(report(row, 5.0));
+        w.pause(w.buttonList[row - 1]);
+        w.add_to_table(report(row, 10.0)); // the last call, already held by the pause
+        QVERIFY(w.browseList[row - 1]->isVisibleTo(w.listWidget));
+        QVERIFY(!w.startList[row - 1]->isVisibleTo(w.listWidget));
+        QCOMPARE(worker->getStart1(), QStringLiteral("True")); // the merge can still run
+    }
+
+    void aVideoTitledExceptionIsStillProgress()
+    {
+        Window w;
+        const int row = newRow(w);
+        chosen(w, row, false);
+        QVariantList values = report(row, 40);
+        values[1] = QStringLiteral("exception");
+        w.add_to_table(values);
+        QCOMPARE(w.progressBarList[row - 1]->value(), 40);
+        QCOMPARE(w.titleList[row - 1]->text(), QStringLiteral("exception"));
+        QVERIFY(!w.lable7List[row - 1]->isVisibleTo(w.listWidget)); // no failed look
+    }
+
     void failureReportShowsTheFailedLook_data()
     {
         QTest::addColumn<QList<double>>("before");

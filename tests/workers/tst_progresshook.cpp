@@ -142,6 +142,16 @@ private slots:
         QCOMPARE(makeProgressReport(record, context("0"))->value(4).toString(), QStringLiteral("    ---b/s"));
     }
 
+    void subtitleFileIsNotReported()
+    {
+        ProgressRecord record;
+        record.downloaded_bytes = 117;
+        record.total_bytes = 117;
+        record.filename = QStringLiteral("/v/2021-05-01-10-20-30_T.en.vtt");
+        record.media = false;
+        QVERIFY(!makeProgressReport(record, context("0")));
+    }
+
     void noByteCountNoReport()
     {
         ProgressRecord record;
