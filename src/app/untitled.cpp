@@ -74,7 +74,8 @@ void Ui_Form::setupUi(QWidget *Form)
 
 void Ui_Form::center(QWidget *Form)
 {
-    Form->move(centredPosition(QGuiApplication::primaryScreen()->geometry().size(), Form->size()));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        Form->move(centredPosition(screen->geometry().size(), Form->size()));
 }
 
 QPoint Ui_Form::centredPosition(const QSize &screen, const QSize &window)

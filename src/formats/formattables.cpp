@@ -26,19 +26,27 @@ QStringList resolutionTexts(const QList<MediaFormat> &formats, const ResolutionO
     return texts;
 }
 
-// The height after the "x" of "1280x720"; none for texts such as "720p" or
-// "1280x?", which name no height we could sort by.
+bool allDigits(const QString &text)
+{
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// The height after the "x" of "1280x720". The engine writes "720p" when it
+// knows the height but not the width: that height counts too, or such a
+// video would be offered as usable and then show no row. "1280x?" names no
+// height.
 std::optional<int> heightOf(const QString &resolution)
 {
+    QString digits;
     const int x = resolution.indexOf(QLatin1Char('x'));
-    if (x < 0)
-        return std::nullopt;
-    const QString digits = resolution.mid(x + 1);
-    const bool allDigits = !digits.isEmpty()
-        && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    if (x >= 0)
+        digits = resolution.mid(x + 1);
+    else if (resolution.endsWith(QLatin1Char('p')))
+        digits = resolution.chopped(1);
     bool ok = false;
     const int height = digits.toInt(&ok);
-    return allDigits && ok ? std::optional<int>(height) : std::nullopt;
+    return allDigits(digits) && ok ? std::optional<int>(height) : std::nullopt;
 }
 
 void scanFlags(const QList<MediaFormat> &formats, FormatTables &t)

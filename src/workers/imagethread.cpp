@@ -120,7 +120,9 @@ std::optional<QByteArray> ImageThread::fetch(QNetworkAccessManager &manager, con
 
 void ImageThread::imageDownload()
 {
-    const QUrl address(m_url, QUrl::StrictMode);
+    // Tolerant parsing, as browsers do: the engine passes addresses with
+    // blanks or "|" through unencoded, and they are still fetched.
+    const QUrl address(m_url);
     if (!fetchable(address))
         return;
     const std::optional<QNetworkProxy> proxy = proxyFor(read_proxy_port());

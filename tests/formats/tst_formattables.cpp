@@ -131,8 +131,12 @@ void TestFormatTables::tables_data()
                 "{'format_id':'a','ext':'m4a','resolution':'audio only','tbr':128}]}")
         << QStringList{"e | mp4 | 1280x720 | 720 | N/A", "s | mp4 | 640x360 | 360 | 1.00KB"}
         << QStringList{"a | m4a | audio only | N/A"};
-    QTest::newRow("resolution without a height is neither a row nor --")
+    QTest::newRow("height-only resolution gives its height")
         << json("{'duration':10,'formats':[{'format_id':'p','ext':'mp4','resolution':'720p','filesize':1},"
+                "{'format_id':'v','ext':'mp4','resolution':'640x360','filesize':1}]}")
+        << QStringList{"p | mp4 | 720p | 720 | 1.00B", "v | mp4 | 640x360 | 360 | 1.00B"} << QStringList{};
+    QTest::newRow("resolution without a height is neither a row nor --")
+        << json("{'duration':10,'formats':[{'format_id':'p','ext':'mp4','resolution':'p','filesize':1},"
                 "{'format_id':'q','ext':'mp4','resolution':'1280x?','filesize':1},"
                 "{'format_id':'r','ext':'mp4','resolution':'1280x','filesize':1},"
                 "{'format_id':'s','ext':'mp4','resolution':'1280x720p','filesize':1},"
