@@ -3,6 +3,8 @@
 #include "app/window.h"
 #include "engine/mediaengine.h"
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -62,6 +64,15 @@ void waitForWorkers(Window &w)
         worker->wait(30000);
 }
 } // namespace
+
+// Receives what the window asks the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QUrl opened;
+public slots:
+    void open(const QUrl &url) { opened = url; }
+};
 
 class TestWindow : public QObject {
     Q_OBJECT
@@ -265,6 +276,38 @@ private slots:
             QCOMPARE(w.retryList.at(row - 1)->objectName(), QString::number(row));
             QVERIFY(w.thread_pool.contains(QStringLiteral("thread_pool_format") + QString::number(row)));
         }
+        waitForWorkers(w);
+    }
+
+    void closedRowKeepsItsPlaceAndTheNextPasteGetsRowFour()
+    {
+        Window w;
+        setClipboard(kAddress);
+        for (int i = 0; i < 3; ++i)
+            w.buttonclicked();
+        w.itemclose(w.closeList.at(1));
+        QVERIFY(w.listWidget->item(1)->isHidden());
+        w.buttonclicked();
+        QCOMPARE(Window::globalRow, 4);
+        QCOMPARE(w.listWidget->count(), 4);
+        QCOMPARE(w.retryList.at(3)->objectName(), QStringLiteral("4"));
+        QCOMPARE(w.listWidget->itemWidget(w.listWidget->item(3)), w.retryList.at(3)->parentWidget());
+        QCOMPARE(w.label->text(), QStringLiteral("Total: 3 video(s)"));
+        waitForWorkers(w);
+    }
+
+    void openFolderOpensTheRowsFolder()
+    {
+        QTemporaryDir folder;
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        Window w;
+        setClipboard(kAddress);
+        w.buttonclicked();
+        w.browseFileList[0] = folder.path();
+        w.browse(w.browseList.at(0));
+        QCOMPARE(catcher.opened, QUrl::fromLocalFile(folder.path() + QLatin1Char('/')));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         waitForWorkers(w);
     }
 

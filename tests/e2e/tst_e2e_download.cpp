@@ -163,8 +163,8 @@ private slots:
         QCOMPARE(streamKinds(folder + QLatin1Char('/') + files[0]), QStringList({"audio"}));
     }
 
-    // Pause holds the transfer itself; a pause longer than the server keeps
-    // an idle connection still completes after resume.
+    // Pause holds the transfer itself, and resume completes it. (A pause in
+    // which the server really drops the stalled connection is tst_e2e_longpause.)
     void pauseHoldsTheFileAndResumeCompletes()
     {
         QVERIFY(site->throttle(40000, QStringLiteral("/dash/")));
