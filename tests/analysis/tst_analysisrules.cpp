@@ -4,12 +4,12 @@
 
 namespace {
 // "ext=resolution" pairs separated by ";"; an empty ext means no ext at all.
-MediaInfo infoOf(const QString &spec)
+MediaInfo infoOf(const QString &pairs)
 {
     MediaInfo info;
     info.formats = QList<MediaFormat>();
     int id = 0;
-    for (const QString &entry : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &entry : pairs.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         MediaFormat f;
         f.format_id = QString::number(id++);
         const QString ext = entry.section(QLatin1Char('='), 0, 0);

@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     }
     const QString readyFile = QString::fromLocal8Bit(argv[1]);
     if (argc > 2 && QByteArray(argv[2]) == "--example") {
-        showDialog(app, fixtures::successForm(fixtures::workedExample1(), QStringLiteral("http://127.0.0.1/"), 1),
+        showDialog(app, fixtures::successForm(fixtures::webmHeightsWithM4a(), QStringLiteral("http://127.0.0.1/"), 1),
                    readyFile);
         return app.exec();
     }

@@ -31,7 +31,7 @@ inline MediaInfo info(const QList<MediaFormat> &formats, std::optional<double> d
 }
 
 // Three audio-only formats, webm video of three heights and an mp4 that is left out.
-inline MediaInfo workedExample1(std::optional<double> duration = 213.0)
+inline MediaInfo webmHeightsWithM4a(std::optional<double> duration = 213.0)
 {
     return info({format("249", "webm", "audio only", 1234567, 50.3),
                  format("251", "webm", "audio only", std::nullopt, 130.5),
@@ -45,7 +45,7 @@ inline MediaInfo workedExample1(std::optional<double> duration = 213.0)
 }
 
 // mp4 only, no audio at all.
-inline MediaInfo workedExample2()
+inline MediaInfo mp4WithoutSizes()
 {
     return info({format("F1", "mp4", "640x360", std::nullopt, 800),
                  format("F2", "mp4", "1280x720", std::nullopt, std::nullopt),

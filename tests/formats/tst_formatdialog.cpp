@@ -72,7 +72,7 @@ private slots:
 
     void frameIsCentredAndSized()
     {
-        auto d = openDialog(fixtures::workedExample1());
+        auto d = openDialog(fixtures::webmHeightsWithM4a());
         QCOMPARE(d->objectName(), QStringLiteral("Form"));
         QCOMPARE(d->QWidget::size(), QSize(520, 558)); // `size` is the chosen size text
         QCOMPARE(d->panel->geometry(), QRect(0, 0, 520, 558));
@@ -85,9 +85,9 @@ private slots:
         QVERIFY(!d->lineEdit->isEnabled());
     }
 
-    void untouchedWorkedExampleSendsFirstRows()
+    void untouchedDialogSendsFirstRows()
     {
-        auto d = openDialog(fixtures::workedExample1());
+        auto d = openDialog(fixtures::webmHeightsWithM4a());
         QSignalSpy spy(d.get(), &FormatDialog::format_finish_signal);
         bool visibleAtEmission = true;
         connect(d.get(), &FormatDialog::format_finish_signal, this,
@@ -131,19 +131,19 @@ private slots:
 
         const QVariant unknown = QStringLiteral("UnKnown");
         QTest::newRow("example 1, third video row: 360p plus the m4a size")
-            << MediaInfoFactory([] { return fixtures::workedExample1(); }) << false << 2 << "243" << "10.93MB"
+            << MediaInfoFactory([] { return fixtures::webmHeightsWithM4a(); }) << false << 2 << "243" << "10.93MB"
             << QVariant(3456789LL) << true << "140" << "webm";
         QTest::newRow("example 1, audio mode, third audio row: m4a 140, no merge")
-            << MediaInfoFactory([] { return fixtures::workedExample1(); }) << true << 2 << "140" << "3.30MB"
+            << MediaInfoFactory([] { return fixtures::webmHeightsWithM4a(); }) << true << 2 << "140" << "3.30MB"
             << QVariant(3456789LL) << false << "140" << "m4a";
         QTest::newRow("example 1, audio mode, second audio row: estimated size")
-            << MediaInfoFactory([] { return fixtures::workedExample1(); }) << true << 1 << "251" << "3.39MB"
+            << MediaInfoFactory([] { return fixtures::webmHeightsWithM4a(); }) << true << 1 << "251" << "3.39MB"
             << QVariant(3456789LL) << false << "140" << "webm";
         QTest::newRow("no m4a at all: no merge, UnKnown, empty merge id and extension")
-            << MediaInfoFactory(fixtures::workedExample2) << false << -1 << "F2" << "N/A" << unknown << false
+            << MediaInfoFactory(fixtures::mp4WithoutSizes) << false << -1 << "F2" << "N/A" << unknown << false
             << "" << "";
         QTest::newRow("no m4a, estimated 360p row")
-            << MediaInfoFactory(fixtures::workedExample2) << false << 1 << "F1" << "9.28MB" << unknown << false
+            << MediaInfoFactory(fixtures::mp4WithoutSizes) << false << 1 << "F1" << "9.28MB" << unknown << false
             << "" << "";
         QTest::newRow("m4a without 140: last m4a id, last one unsized gives UnKnown")
             << MediaInfoFactory(fixtures::m4aWithout140) << false << -1 << "247" << "19.07MB" << unknown << true
@@ -200,7 +200,7 @@ private slots:
     {
         QFETCH(bool, subtitle);
         QFETCH(bool, thumbnail);
-        auto d = openDialog(fixtures::workedExample1());
+        auto d = openDialog(fixtures::webmHeightsWithM4a());
         // Tick and untick once first: the flag follows the box, not the clicks.
         for (QCheckBox *box : {d->checkSubtitle, d->checkThumbnail}) {
             QTest::mouseClick(box, Qt::LeftButton);
@@ -220,7 +220,7 @@ private slots:
 
     void videoRowSurvivesModeSwitch()
     {
-        auto d = openDialog(fixtures::workedExample1());
+        auto d = openDialog(fixtures::webmHeightsWithM4a());
         clickRadio(d->radioButtonList.at(3));
         clickRadio(d->radioAudio);
         QVERIFY(d->scroll->isHidden());
@@ -241,7 +241,7 @@ private slots:
 
     void rowsAreExclusiveAndRestyled()
     {
-        auto d = openDialog(fixtures::workedExample1());
+        auto d = openDialog(fixtures::webmHeightsWithM4a());
         QCOMPARE(d->label5List.at(0)->text(), QStringLiteral("720p"));
         QCOMPARE(d->label3List.at(2)->text(), QStringLiteral("10.93MB"));
         QCOMPARE(d->label5List.at(1)->styleSheet(),
@@ -280,7 +280,7 @@ private slots:
     void durationLabel()
     {
         QFETCH(std::optional<double>, duration);
-        auto d = openDialog(fixtures::workedExample1(duration));
+        auto d = openDialog(fixtures::webmHeightsWithM4a(duration));
         QTEST(d->label_duration->text(), "text");
         QSignalSpy spy(d.get(), &FormatDialog::format_finish_signal);
         QTest::mouseClick(d->pushButton, Qt::LeftButton);
@@ -292,7 +292,7 @@ private slots:
 
     void noDurationKeepsRealSizes()
     {
-        auto d = openDialog(fixtures::workedExample1(std::nullopt));
+        auto d = openDialog(fixtures::webmHeightsWithM4a(std::nullopt));
         // Sizes the engine knows stay; only estimates need the duration.
         QCOMPARE(d->label3List.at(2)->text(), QStringLiteral("10.93MB"));
         QCOMPARE(d->label3AudioList.at(0)->text(), QStringLiteral("1.18MB"));
@@ -322,7 +322,7 @@ private slots:
 
     void emptyAudioTableOffersNoAudioMode()
     {
-        auto d = openDialog(fixtures::workedExample2());
+        auto d = openDialog(fixtures::mp4WithoutSizes());
         QVERIFY(d->scrollAudio == nullptr);
         QVERIFY(d->radioAudio->isHidden());
         QVERIFY(d->labelAudio->isHidden());
@@ -333,14 +333,14 @@ private slots:
     {
         m_pickerAnswer = QStringLiteral("/tmp/quillow-chosen");
         {
-            auto first = openDialog(fixtures::workedExample1());
+            auto first = openDialog(fixtures::webmHeightsWithM4a());
             QTest::mouseClick(first->pushButton1, Qt::LeftButton);
             QCOMPARE(first->lineEdit->text(), m_pickerAnswer);
             QSignalSpy spy(first.get(), &FormatDialog::format_finish_signal);
             QTest::mouseClick(first->pushButton, Qt::LeftButton);
             QCOMPARE(spy.at(0).at(0).toList().at(0).toString(), m_pickerAnswer);
         }
-        auto second = openDialog(fixtures::workedExample1());
+        auto second = openDialog(fixtures::webmHeightsWithM4a());
         QCOMPARE(second->lineEdit->text(), m_pickerAnswer);
         m_pickerAnswer.clear(); // cancelled
         QTest::mouseClick(second->pushButton1, Qt::LeftButton);
@@ -361,7 +361,7 @@ private slots:
     void dismissals()
     {
         QFETCH(int, way);
-        auto d = openDialog(fixtures::workedExample1(), 7);
+        auto d = openDialog(fixtures::webmHeightsWithM4a(), 7);
         QSignalSpy spy(d.get(), &FormatDialog::format_finish_signal);
         bool visibleAtEmission = false;
         connect(d.get(), &FormatDialog::format_finish_signal, this,
@@ -385,7 +385,7 @@ private slots:
 
     void enterDoesNotCloseTheRow()
     {
-        auto d = openDialog(fixtures::workedExample1());
+        auto d = openDialog(fixtures::webmHeightsWithM4a());
         QApplication::setActiveWindow(d.get());
         QVERIFY(QTest::qWaitForWindowActive(d.get()));
         QSignalSpy spy(d.get(), &FormatDialog::format_finish_signal);
@@ -399,7 +399,7 @@ private slots:
 
     void downloadEndsTheDialogOnce()
     {
-        auto d = openDialog(fixtures::workedExample1());
+        auto d = openDialog(fixtures::webmHeightsWithM4a());
         QSignalSpy spy(d.get(), &FormatDialog::format_finish_signal);
         QTest::mouseClick(d->pushButton, Qt::LeftButton);
         d->reject();
@@ -410,7 +410,7 @@ private slots:
 
     void dragsByBackgroundOnly()
     {
-        auto d = openDialog(fixtures::workedExample1());
+        auto d = openDialog(fixtures::webmHeightsWithM4a());
         d->setMouseTracking(true);
         const QPoint start = d->pos();
         const QPoint grab = d->label_save->mapToGlobal(QPoint(5, 5));

@@ -72,12 +72,12 @@ void TestFormatTables::tables_data()
     QTest::addColumn<QStringList>("video");
     QTest::addColumn<QStringList>("audio");
 
-    QTest::newRow("worked example 1") << fixture("worked_example_1.json")
+    QTest::newRow("webm heights with m4a audio") << fixture("webm_heights_with_m4a.json")
         << QStringList{"302 | mp4 | 1280x720 | 720 | 65.00MB", "302 | mp4 | 1280x720 | 720 | 65.00MB",
                        "243 | mp4 | 640x360 | 360 | 10.93MB", "278 | mp4 | 256x144 | 144 | 5.20MB"}
         << QStringList{"249 | webm | audio only | 1.18MB", "251 | webm | audio only | 3.39MB",
                        "140 | m4a | audio only | 3.30MB"};
-    QTest::newRow("worked example 2") << fixture("worked_example_2.json")
+    QTest::newRow("mp4 heights without sizes") << fixture("mp4_without_sizes.json")
         << QStringList{"F2 | mp4 | 1280x720 | 720 | N/A", "F1 | mp4 | 640x360 | 360 | 9.28MB",
                        "F3 | mp4 | unknown | -- | N/A"}
         << QStringList{};
@@ -170,9 +170,9 @@ void TestFormatTables::mergeAudio_data()
     QTest::addColumn<QString>("audioFormat");
     QTest::addColumn<QVariant>("m4aSize");
 
-    QTest::newRow("worked example 1") << fixture("worked_example_1.json")
+    QTest::newRow("webm heights with m4a audio") << fixture("webm_heights_with_m4a.json")
                                       << QStringList{"webm", "mp4", "140", "m4a"} << "140" << QVariant(qlonglong(3456789));
-    QTest::newRow("worked example 2") << fixture("worked_example_2.json") << QStringList{"mp4"} << ""
+    QTest::newRow("mp4 heights without sizes") << fixture("mp4_without_sizes.json") << QStringList{"mp4"} << ""
                                       << QVariant(QStringLiteral("UnKnown"));
     QTest::newRow("several m4a, last without size: UnKnown, 140 wins")
         << json("{'formats':[{'format_id':'140','ext':'m4a','filesize':1000},{'format_id':'139','ext':'m4a'}]}")
@@ -204,7 +204,7 @@ void TestFormatTables::mergeAudio()
 
 void TestFormatTables::heightsAndLastFormatPerHeight()
 {
-    const FormatTables t = tablesOf(fixture("worked_example_1.json"));
+    const FormatTables t = tablesOf(fixture("webm_heights_with_m4a.json"));
     QCOMPARE(t.ssList, (QVariantList{720, 720, 360, 144}));
     QCOMPARE(t.formats2.keys(), (QStringList{"144", "360", "720"}));
     QCOMPARE(t.formats2.value("720").format_id, QStringLiteral("302"));

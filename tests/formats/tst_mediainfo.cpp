@@ -25,10 +25,10 @@ private slots:
 
 void TestMediaInfo::fixtureIsRead()
 {
-    QFile file(QStringLiteral(QUILLOW_TESTS_DIR "/formats/worked_example_1.json"));
+    QFile file(QStringLiteral(QUILLOW_TESTS_DIR "/formats/webm_heights_with_m4a.json"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const MediaInfo info = mediaInfoFromJson(file.readAll());
-    QCOMPARE(info.title, std::optional<QString>(QStringLiteral("Worked example one")));
+    QCOMPARE(info.title, std::optional<QString>(QStringLiteral("Harbour clip")));
     QCOMPARE(info.duration, std::optional<double>(213));
     QCOMPARE(info.thumbnail, std::optional<QString>(QStringLiteral("http://127.0.0.1:8000/wex1.jpg")));
     QVERIFY(info.formats);

@@ -119,7 +119,7 @@ private slots:
         Window w;
         addRows(w, 2);
         const QDateTime before = QDateTime::currentDateTime();
-        openAndAct(w, 2, fixtures::workedExample1(), chooseVideoRow(2));
+        openAndAct(w, 2, fixtures::webmHeightsWithM4a(), chooseVideoRow(2));
         QVERIFY(w.formatVaules1List.at(0).isEmpty());
         const QVariantList stored = w.formatVaules1List.at(1);
         QCOMPARE(stored.size(), 13);
@@ -148,7 +148,7 @@ private slots:
             tracking = w.formatDialog->hasMouseTracking();
             w.formatDialog->formatClose();
         });
-        w.getVideo(fixtures::successForm(fixtures::workedExample1(), address(1), 1));
+        w.getVideo(fixtures::successForm(fixtures::webmHeightsWithM4a(), address(1), 1));
         QVERIFY(modal);
         QVERIFY(tracking);
         QTRY_VERIFY_WITH_TIMEOUT(workersEnded(w), 60000);
@@ -167,7 +167,7 @@ private slots:
         Watchdog guard;
         Window w;
         addRows(w, 3);
-        openAndAct(w, 2, fixtures::workedExample1(), act);
+        openAndAct(w, 2, fixtures::webmHeightsWithM4a(), act);
         QVERIFY(w.listWidget->item(1)->isHidden());
         QVERIFY(!w.listWidget->item(0)->isHidden());
         QVERIFY(!w.listWidget->item(2)->isHidden());
@@ -206,12 +206,12 @@ private slots:
                     upper(upperDialog);
             });
             // The second analysis succeeds while the first dialog is still open.
-            w.getVideo(fixtures::successForm(fixtures::workedExample1(), address(2), 2));
+            w.getVideo(fixtures::successForm(fixtures::webmHeightsWithM4a(), address(2), 2));
             lowerAliveAfterUpper = lowerDialog && lowerDialog->isVisible();
             if (lowerAliveAfterUpper)
                 lower(lowerDialog);
         });
-        w.getVideo(fixtures::successForm(fixtures::workedExample1(), address(1), 1));
+        w.getVideo(fixtures::successForm(fixtures::webmHeightsWithM4a(), address(1), 1));
 
         QVERIFY(lowerAliveAfterUpper);
         QVERIFY(upperDialog != lowerDialog);

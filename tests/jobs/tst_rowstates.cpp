@@ -151,7 +151,7 @@ private slots:
         QVERIFY(w.afterFormatList[row - 1]);
     }
 
-    void mergedDownloadWorkedExample_data()
+    void mergedDownloadFromVideoToAudio_data()
     {
         QTest::addColumn<QList<double>>("percents");
         QTest::addColumn<int>("value");
@@ -165,7 +165,7 @@ private slots:
         QTest::newRow("audio at 9.9") << QList<double>{100, 9.9} << 109 << "Completed: 99%" << false;
         QTest::newRow("audio at 10.0") << QList<double>{100, 9.9, 10.0} << 110 << "Completed: 100%" << true;
     }
-    void mergedDownloadWorkedExample()
+    void mergedDownloadFromVideoToAudio()
     {
         QFETCH(QList<double>, percents);
         QFETCH(int, value);

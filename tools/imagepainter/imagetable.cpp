@@ -2,9 +2,9 @@
 #include "drawings.h"
 
 #define QUILLOW_IMAGE(file, w, h, scale, fn) \
-    ImageSpec{QStringLiteral(file), QSize(w, h), scale, fn, QStringLiteral(#fn)}
+    ImageEntry{QStringLiteral(file), QSize(w, h), scale, fn, QStringLiteral(#fn)}
 
-QList<ImageSpec> imageTable()
+QList<ImageEntry> imageTable()
 {
     // Border images are stretched over their widget, so each keeps the
     // widget's aspect ratio exactly; 2x gives sharp edges on high-density
@@ -38,7 +38,7 @@ QList<ImageSpec> imageTable()
     };
 }
 
-SpinnerSpec spinnerSpec()
+SpinnerLayout spinnerLayout()
 {
     return {QStringLiteral("loadgif.gif"), QSize(45, 45), 12, 80};
 }

@@ -6,7 +6,7 @@
 
 // One interface image: its bare file name, the widget size it is shown at,
 // how many image pixels go to one widget pixel, and the drawing behind it.
-struct ImageSpec
+struct ImageEntry
 {
     QString fileName;
     QSize displaySize;
@@ -15,10 +15,10 @@ struct ImageSpec
     QString drawingName;
 };
 
-QList<ImageSpec> imageTable();
+QList<ImageEntry> imageTable();
 
 // The spinner is a movie played at its own size, so it is drawn at 1:1.
-struct SpinnerSpec
+struct SpinnerLayout
 {
     QString fileName;
     QSize size;
@@ -26,4 +26,4 @@ struct SpinnerSpec
     int frameDelayMs;
 };
 
-SpinnerSpec spinnerSpec();
+SpinnerLayout spinnerLayout();

@@ -11,10 +11,10 @@ namespace {
 bool writeImages(const QDir &out)
 {
     bool ok = true;
-    for (const ImageSpec &spec : imageTable()) {
-        const QImage image = Canvas(spec.displaySize, spec.scale).render(spec.drawing);
-        if (!image.save(out.filePath(spec.fileName), "PNG")) {
-            QTextStream(stderr) << "cannot write " << out.filePath(spec.fileName) << '\n';
+    for (const ImageEntry &entry : imageTable()) {
+        const QImage image = Canvas(entry.displaySize, entry.scale).render(entry.drawing);
+        if (!image.save(out.filePath(entry.fileName), "PNG")) {
+            QTextStream(stderr) << "cannot write " << out.filePath(entry.fileName) << '\n';
             ok = false;
         }
     }
@@ -25,13 +25,13 @@ bool writeImages(const QDir &out)
 // on/off transparency, so soft edges must already be blended with it.
 bool writeSpinnerFrames(const QDir &out)
 {
-    const SpinnerSpec spec = spinnerSpec();
-    Canvas canvas(spec.size, 1);
+    const SpinnerLayout spinner = spinnerLayout();
+    Canvas canvas(spinner.size, 1);
     canvas.setBackground(Qt::white);
     bool ok = true;
-    for (int frame = 0; frame < spec.frameCount; ++frame) {
+    for (int frame = 0; frame < spinner.frameCount; ++frame) {
         const QImage image = canvas.render([&](QPainter &p, const QSizeF &size) {
-            drawSpinnerFrame(p, size, frame, spec.frameCount);
+            drawSpinnerFrame(p, size, frame, spinner.frameCount);
         });
         const QString name = QStringLiteral("frame-%1.png").arg(frame, 2, 10, QLatin1Char('0'));
         ok = image.convertToFormat(QImage::Format_RGB32).save(out.filePath(name), "PNG") && ok;
@@ -42,10 +42,10 @@ bool writeSpinnerFrames(const QDir &out)
 void printTable()
 {
     QTextStream out(stdout);
-    for (const ImageSpec &spec : imageTable())
-        out << spec.fileName << '\t' << spec.drawingName << '\t' << spec.displaySize.width() << 'x'
-            << spec.displaySize.height() << '\t' << spec.scale << '\n';
-    const SpinnerSpec spinner = spinnerSpec();
+    for (const ImageEntry &entry : imageTable())
+        out << entry.fileName << '\t' << entry.drawingName << '\t' << entry.displaySize.width() << 'x'
+            << entry.displaySize.height() << '\t' << entry.scale << '\n';
+    const SpinnerLayout spinner = spinnerLayout();
     out << spinner.fileName << '\t' << "drawSpinnerFrame" << '\t' << spinner.size.width() << 'x'
         << spinner.size.height() << '\t' << 1 << '\n';
 }
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (args.value(0) == QLatin1String("--frame-delay")) {
-        QTextStream(stdout) << spinnerSpec().frameDelayMs << '\n';
+        QTextStream(stdout) << spinnerLayout().frameDelayMs << '\n';
         return 0;
     }
     if (args.size() != 2) {
