@@ -93,6 +93,8 @@ private:
     void buildRow(int row, const QString &address);
     void startAnalysis(int row);
     void showCount();
+    // Hides the row's item and lowers the count, once.
+    void closeRow(int row);
     // Status text and icon, retry and close; pause, resume and spinner hidden.
     void showFailedLook(int index, const QString &status);
     static int rowOf(QPushButton *btn);

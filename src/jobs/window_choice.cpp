@@ -3,7 +3,6 @@
 #include "formats/formatdialog.h"
 #include "jobs/outputtemplate.h"
 #include <QDateTime>
-#include <QListWidget>
 
 void Window::getVideo(QVariantList values)
 {
@@ -21,13 +20,7 @@ void Window::getVideo(QVariantList values)
 void Window::formatFinish(QVariantList values)
 {
     if (values.size() == 2 && values.at(0).toString() == QLatin1String("close")) {
-        QListWidgetItem *item = listWidget->item(values.at(1).toInt() - 1);
-        // A row that is already closed must not lower the count twice.
-        if (!item || item->isHidden())
-            return;
-        item->setHidden(true);
-        --globalTemp;
-        showCount();
+        closeRow(values.at(1).toInt());
         return;
     }
     const int r = values.value(6).toInt();

@@ -71,12 +71,14 @@ void Window::retry(QPushButton *btn)
 
 void Window::itemclose(QPushButton *btn)
 {
-    const int r = rowOf(btn);
-    if (r < 1 || r > listWidget->count())
-        return;
-    QListWidgetItem *item = listWidget->item(r - 1);
-    // A second close of one row must not lower the count twice.
-    if (item->isHidden())
+    closeRow(rowOf(btn));
+}
+
+void Window::closeRow(int row)
+{
+    QListWidgetItem *item = listWidget->item(row - 1);
+    // A row that is already closed must not lower the count twice.
+    if (!item || item->isHidden())
         return;
     item->setHidden(true);
     --globalTemp;
