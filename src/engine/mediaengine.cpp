@@ -234,6 +234,20 @@ ProgressRecord recordFrom(const py::dict &d)
     return record;
 }
 
+// The output template "<folder>/<name template>": the folder goes to the
+// engine literally, only the name is a template. No "/" means no folder.
+struct SplitTemplate {
+    std::optional<QString> folder;
+    QString name;
+};
+SplitTemplate splitTemplate(const QString &outtmpl)
+{
+    const int slash = outtmpl.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {std::nullopt, outtmpl};
+    return {slash == 0 ? QStringLiteral("/") : outtmpl.left(slash), outtmpl.mid(slash + 1)};
+}
+
 py::object toPython(const QVariant &value)
 {
     switch (value.userType()) {
@@ -362,8 +376,7 @@ py::dict MediaEngine::Impl::params() const
             continue;
         p[py::str(it.key().toStdString())] = toPython(it.value());
     }
-    const QString outtmpl = settings.value(QStringLiteral("outtmpl")).toString();
-    p["outtmpl"] = py::str(outtmpl.mid(outtmpl.lastIndexOf(QLatin1Char('/')) + 1).toStdString());
+    p["outtmpl"] = py::str(splitTemplate(settings.value(QStringLiteral("outtmpl")).toString()).name.toStdString());
     p["quiet"] = true;
     p["no_warnings"] = true;
     p["noprogress"] = true;
@@ -384,12 +397,8 @@ bool MediaEngine::Impl::open(EngineFailure *failure)
     py::object *g = glue(&importError);
     if (!g)
         return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: ") + oneLine(importError));
-    const QString outtmpl = settings.value(QStringLiteral("outtmpl")).toString();
-    const int slash = outtmpl.lastIndexOf(QLatin1Char('/'));
-    py::object folder = slash < 0 ? py::object(py::none()) : py::object(py::str(outtmpl.left(slash).toStdString()));
-    if (slash == 0)
-        folder = py::str("/");
-    ydl = g->attr("open_instance")(params(), folder);
+    const std::optional<QString> folder = splitTemplate(settings.value(QStringLiteral("outtmpl")).toString()).folder;
+    ydl = g->attr("open_instance")(params(), folder ? py::object(py::str(folder->toStdString())) : py::object(py::none()));
     return true;
 }
 
