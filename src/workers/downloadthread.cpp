@@ -52,18 +52,13 @@ bool Download::attempt()
 
     MediaInfo info;
     EngineFailure failure;
-    if (!engine.extract(m_url, &info, &failure)) {
-        std::fprintf(stdout, "download of row %d: %s\n", m_localRowcount, qUtf8Printable(failure.message));
+    // The engine traces its own failures.
+    if (!engine.extract(m_url, &info, &failure))
         return false;
-    }
     // A record without a thumbnail is no failure: there is just nothing to show.
     if (info.thumbnail && !info.thumbnail->isEmpty())
         emit thumbnails_signal({m_localRowcount, *info.thumbnail});
-    if (!engine.download(&failure)) {
-        std::fprintf(stdout, "download of row %d: %s\n", m_localRowcount, qUtf8Printable(failure.message));
-        return false;
-    }
-    return true;
+    return engine.download(&failure);
 }
 
 void Download::reportFailure()
