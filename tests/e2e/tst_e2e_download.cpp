@@ -50,16 +50,6 @@ QStringList filesIn(const QString &folder)
     return files;
 }
 
-qint64 bytesIn(const QString &folder)
-{
-    qint64 total = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden);
-    while (it.hasNext()) {
-        it.next();
-        total += it.fileInfo().size();
-    }
-    return total;
-}
 } // namespace
 
 class TestDownloadEndToEnd : public QObject {

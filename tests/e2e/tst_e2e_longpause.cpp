@@ -24,17 +24,6 @@ namespace {
 const int kLong = 90000; // a bound, never an expectation of speed
 const QString kFile = QStringLiteral("/long.mp4");
 
-qint64 bytesIn(const QString &folder)
-{
-    qint64 total = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden);
-    while (it.hasNext()) {
-        it.next();
-        total += it.fileInfo().size();
-    }
-    return total;
-}
-
 // The whole body of an address, or an empty array after the time-out.
 QByteArray fetch(const QString &address)
 {

@@ -29,5 +29,8 @@ bool rowFailed(Window &w, int row);
 // The row's current download worker.
 Download *currentDownload(Window &w, int row);
 
+// Bytes of every file in a folder: a download's progress on disk.
+qint64 bytesIn(const QString &folder);
+
 // The picture a label shows, or a null pixmap.
 QPixmap shownPixmap(const QLabel *label);
