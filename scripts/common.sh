@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   qtbase5-dev qtbase5-dev-tools qt5-image-formats-plugins
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
-  python3 python3-dev pybind11-dev yt-dlp ffmpeg
+  python3 python3-dev pybind11-dev ffmpeg
   fonts-crosextra-carlito fonts-dejavu-core
   xvfb xauth imagemagick xdotool xclip
   microsocks tinyproxy
@@ -25,6 +25,60 @@ install_missing() {
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update
     $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+  install_engine
+}
+
+# The engine: the newest yt-dlp that Debian offers for this release. Sites
+# change every few weeks and an old engine stops working on them. On Debian 12
+# that is the one in bookworm-backports; only yt-dlp is taken from there (the
+# suite is not pinned, so nothing else moves to it), everything else stays
+# with the release. Elsewhere the release's own yt-dlp.
+ENGINE_PACKAGE=yt-dlp
+
+engine_suite() {
+  local VERSION_CODENAME=""
+  [ -r /etc/os-release ] && . /etc/os-release
+  [ "$VERSION_CODENAME" = bookworm ] && echo bookworm-backports
+  return 0
+}
+
+# The newest version of the engine that apt knows in SUITE (empty if none).
+engine_version_in() {
+  apt-cache madison "$ENGINE_PACKAGE" 2>/dev/null |
+    awk -F'|' -v suite="$1" '$3 ~ "[ /]" suite "[ /]" { gsub(/ /, "", $2); print $2; exit }'
+}
+
+install_engine() {
+  local sudo="" suite installed wanted
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  suite="$(engine_suite)"
+  installed="$(dpkg-query -W -f='${Version}' "$ENGINE_PACKAGE" 2>/dev/null || true)"
+  if [ -z "$suite" ]; then
+    if [ -z "$installed" ]; then
+      $sudo apt-get update
+      $sudo apt-get install -y --no-install-recommends "$ENGINE_PACKAGE"
+    fi
+    return 0
+  fi
+  if ! apt-get indextargets --format '$(RELEASE)' | grep -qx "$suite"; then
+    # As Debian's backports instructions say: one line in a sources file.
+    echo "Adding $suite to apt's sources for $ENGINE_PACKAGE"
+    echo "deb http://deb.debian.org/debian $suite main" | $sudo tee "/etc/apt/sources.list.d/$suite.list" >/dev/null
+  fi
+  wanted="$(engine_version_in "$suite")"
+  if [ -z "$wanted" ]; then
+    $sudo apt-get update
+    wanted="$(engine_version_in "$suite")"
+  fi
+  if [ -z "$wanted" ]; then
+    echo "No $ENGINE_PACKAGE in $suite: using the release's own" >&2
+    [ -n "$installed" ] || $sudo apt-get install -y --no-install-recommends "$ENGINE_PACKAGE"
+    return 0
+  fi
+  if [ -z "$installed" ] || dpkg --compare-versions "$installed" lt "$wanted"; then
+    echo "Installing $ENGINE_PACKAGE $wanted from $suite"
+    $sudo apt-get install -y --no-install-recommends "$ENGINE_PACKAGE/$suite"
   fi
 }
 
