@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-crosextra-carlito fonts-dejavu-core
   xvfb xauth imagemagick xdotool xclip
   microsocks tinyproxy
+  locales
 )
 
 install_missing() {
@@ -80,6 +81,17 @@ install_engine() {
     echo "Installing $ENGINE_PACKAGE $wanted from $suite"
     $sudo apt-get install -y --no-install-recommends "$ENGINE_PACKAGE/$suite"
   fi
+}
+
+# Some tests run under an Arabic locale, whose digits are not 0-9.
+install_locales() {
+  locale -a 2>/dev/null | grep -qx 'ar_EG.utf8' && return 0
+  echo "Generating the locale ar_EG.UTF-8"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  grep -q '^ar_EG.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null \
+    || echo 'ar_EG.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen
 }
 
 # build QT_MAJOR BUILD_DIR [extra cmake args...]

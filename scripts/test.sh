@@ -3,6 +3,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_missing
+install_locales
 
 echo "=== Qt 5 build ==="
 build 5 "$REPO/build/qt5"

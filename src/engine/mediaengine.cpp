@@ -24,11 +24,13 @@ namespace {
 // subclasses an engine class; everything that crosses back is plain data.
 const char *const kGlue = R"PY(
 import json
+import math
 import os
+import unicodedata
 
 import yt_dlp
 from yt_dlp.utils import (ContentTooShortError, DownloadError, ExtractorError,
-                          UnavailableVideoError)
+                          UnavailableVideoError, determine_ext)
 
 # Order matters: the most specific kinds first. Numbers match EngineFailureKind.
 KINDS = ((ContentTooShortError, 2), (UnavailableVideoError, 4), (ExtractorError, 3),
@@ -85,6 +87,18 @@ def open_instance(params, folder):
     return ydl
 
 
+def finite(value):
+    """NaN and the infinities as None: JSON has no such numbers, and a reader
+    that meets one (a manifest's bandwidth of "NaN") rejects the whole record."""
+    if isinstance(value, float):
+        return value if math.isfinite(value) else None
+    if isinstance(value, dict):
+        return {k: finite(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [finite(v) for v in value]
+    return value
+
+
 def extract(ydl, url):
     info = ydl.extract_info(url, download=False)
     if info is None:
@@ -92,12 +106,96 @@ def extract(ydl, url):
     clean = ydl.sanitize_info(dict(info))
     for fmt in clean.get('formats') or []:
         fmt['resolution'] = ydl.format_resolution(fmt)
-    return info, json.dumps(clean, default=str)  # ASCII: safe whatever the titles hold
+    return info, json.dumps(finite(clean), default=str)  # ASCII: safe whatever the titles hold
+
+
+NAME_MAX = 255  # bytes on Linux and macOS, UTF-16 units on Windows
+
+
+def name_length(name):
+    if os.name == 'nt':
+        return len(name.encode('utf-16-le', 'surrogatepass')) // 2
+    return len(os.fsencode(name))
+
+
+def fragment_suffix(fmt):
+    """What a fragmented download puts after '<name>.part' for its pieces."""
+    fragments = fmt.get('fragments')
+    if isinstance(fragments, list) and fragments:
+        return '-Frag%d.part' % len(fragments)
+    if str(fmt.get('protocol') or 'https') in ('http', 'https', 'ftp', 'ftps', 'file'):
+        return ''
+    return '-Frag999999.part'  # pieces not known before the download
+
+
+def engine_suffixes(ydl, record):
+    """Everything the engine may append to '<time stamp>_<title>' for this job:
+    the final extension, the streams' part and fragment files, the merger's
+    temporary file, subtitles and the thumbnail."""
+    ext = record.get('ext') or 'mp4'
+    suffixes = ['.' + ext + '.part', '.temp.' + ext]
+    formats = [f for f in record.get('formats') or [] if isinstance(f, dict)]
+    ids = str(ydl.params.get('format') or '').split('+')
+    chosen = [f for f in formats if str(f.get('format_id')) in ids] or formats or [record]
+    merged = len(ids) > 1
+    for fmt in chosen:
+        name = '.f%s.%s' % (fmt.get('format_id'), fmt.get('ext') or ext) if merged else '.' + ext
+        suffixes += [name + '.part' + fragment_suffix(fmt), name + '.ytdl']
+    if ydl.params.get('writesubtitles'):
+        for lang, subs in (record.get('subtitles') or {}).items():
+            for sub in subs or []:
+                suffixes.append('.%s.%s.part' % (lang, (sub or {}).get('ext') or 'vtt'))
+    if ydl.params.get('writethumbnail'):
+        suffixes += ['.jpg', '.webp', '.png']
+        for thumb in record.get('thumbnails') or []:
+            if thumb.get('url'):
+                suffixes.append('.' + (thumb.get('ext') or determine_ext(thumb['url'], 'jpg')))
+    return suffixes
+
+
+def shortened(title, length):
+    """The first `length` characters, stepping back so that no accent or
+    joiner is parted from its character."""
+    while 0 < length < len(title) and (unicodedata.combining(title[length])
+                                        or unicodedata.category(title[length]) in ('Mn', 'Me', 'Mc')
+                                        or '\u200d' in title[length - 1:length + 1]):
+        length -= 1
+    return title[:length].rstrip()
+
+
+def fit_title(ydl, record):
+    """Shortens the title, and nothing else, until the longest name the engine
+    will write for the job fits the file system. Titles that fit stay whole."""
+    title = record.get('title')
+    if not isinstance(title, str) or not title:
+        return
+    reserve = max(name_length(s) for s in engine_suffixes(ydl, record))
+    ext = '.' + str(record.get('ext') or '')
+
+    def fits(text):
+        record['title'] = text
+        name = os.path.basename(ydl.prepare_filename(record))
+        stem = name[:-len(ext)] if ext != '.' and name.endswith(ext) else name
+        return name_length(stem) + reserve <= NAME_MAX
+
+    if fits(title):
+        return
+    # The engine's own sanitising may lengthen what it keeps ('/' becomes a
+    # three-byte glyph), so measure the names it makes, not the title.
+    keep, too_long = 0, len(title)
+    while too_long - keep > 1:
+        middle = (keep + too_long) // 2
+        if fits(shortened(title, middle)):
+            keep = middle
+        else:
+            too_long = middle
+    record['title'] = shortened(title, keep) or title[:1]
 
 
 def download(ydl, info):
     # The same path as loading a saved info file: no second extraction.
     record = ydl.sanitize_info(dict(info), ydl.params.get('clean_infojson', True))
+    fit_title(ydl, record)
     ydl.process_ie_result(record, download=True)
 
 

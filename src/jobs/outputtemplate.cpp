@@ -1,5 +1,6 @@
 #include "jobs/outputtemplate.h"
 #include <QDir>
+#include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
@@ -25,7 +26,9 @@ QString identity(const QString &folder, const QString &stamp)
 
 QString outputTemplate(const QString &folder, const QDateTime &now)
 {
-    const QString base = now.toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
+    // The C locale: Qt 5 writes a format in the system locale's digits, and a
+    // name must read the same (0-9, Gregorian) whatever the user's language.
+    const QString base = QLocale::c().toString(now, QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
     QMutexLocker locker(&issuedLock);
     QString stamp = base;
     // The suffix holds no "_": the first "_" of a file name still ends the stamp.

@@ -1,4 +1,5 @@
 #include "jobs/outputtemplate.h"
+#include <QLocale>
 #include <QThread>
 #include <QMutex>
 #include <QSet>
@@ -18,6 +19,14 @@ private slots:
     void form()
     {
         QCOMPARE(outputTemplate("D:/Videos", at(9)), QStringLiteral("D:/Videos/2024-03-05-14-07-09_%(title)s.%(ext)s"));
+    }
+
+    // Run under an Arabic locale (tests/CMakeLists.txt): its digits never reach a name.
+    void digitsAreLatinInEveryLocale()
+    {
+        if (QLocale::system().toString(7) == QLatin1String("7"))
+            QSKIP("meant to run under a locale with digits of its own (LC_ALL=ar_EG.UTF-8)");
+        QCOMPARE(outputTemplate("/e", at(9)), QStringLiteral("/e/2024-03-05-14-07-09_%(title)s.%(ext)s"));
     }
 
     void sameSecondSameFolderIsMadeUnique()

@@ -28,6 +28,10 @@ Pages (titles are what the engine reads):
                   a few MB (noisy 256x144 video and audio), too big to sit in
                   the socket buffers, so a reader that stops stalls the server.
   /thumb.jpg      a 160x90 JPEG;  /thumb-wide.jpg  a 640x90 JPEG.
+  /titled.html?title=T   made per request: like /dash.html (same manifest and
+                  thumbnail), titled T exactly (any text, UTF-8 in the query).
+  /nan.html       "Not A Number Test": like /dash.html, and its JSON-LD gives
+                  the rating "NaN", which the engine reads as a floating-point NaN.
   anything else   404.
 
 Every file is served with Range support (206 + Content-Range) and keep-alive.
@@ -57,6 +61,7 @@ Control requests are not counted.
 """
 
 import argparse
+import html
 import http.server
 import json
 import os
@@ -83,6 +88,16 @@ PAGES = {
 </script></head>
 <body><h1>Harbor Lights Test</h1></body></html>
 ''',
+    '/nan.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Not A Number Test</title>
+<script type="application/ld+json">
+{{"@context": "https://schema.org", "@type": "VideoObject",
+  "name": "Not A Number Test", "duration": "PT{duration}S", "uploadDate": "2021-05-01",
+  "thumbnailUrl": "{base}/thumb.jpg", "contentUrl": "{base}/dash/manifest.mpd",
+  "aggregateRating": {{"@type": "AggregateRating", "ratingValue": "NaN"}}}}
+</script></head>
+<body><h1>Not A Number Test</h1></body></html>
+''',
     '/plain.html': '''<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Plain Clip Test</title></head>
 <body><video controls poster="{base}/thumb.jpg" src="{base}/plain.mp4"></video></body></html>
@@ -103,6 +118,23 @@ PAGES = {
 <body><video controls poster="{base}/thumb.jpg" src="{base}/long.mp4"></video></body></html>
 ''',
 }
+
+# Made per request from its query, so a test can pick any title.
+TITLED_PAGE = '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>{title}</title>
+<script type="application/ld+json">
+{ld}
+</script></head>
+<body><h1>{title}</h1></body></html>
+'''
+
+
+def titled_page(base, title):
+    ld = json.dumps({'@context': 'https://schema.org', '@type': 'VideoObject', 'name': title,
+                     'duration': f'PT{DURATION}S', 'uploadDate': '2021-05-01',
+                     'thumbnailUrl': f'{base}/thumb.jpg', 'contentUrl': f'{base}/dash/manifest.mpd'})
+    return TITLED_PAGE.format(title=html.escape(title), ld=ld.replace('</', '<\\/'))
+
 
 VTT = '''WEBVTT
 
@@ -247,6 +279,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith('/_control/'):
             return self.control(path[len('/_control/'):], urllib.parse.parse_qs(parsed.query))
         RULES.count(path)
+        if path == '/titled.html':
+            title = urllib.parse.parse_qs(parsed.query).get('title', [''])[0]
+            body = titled_page(self.server.base, title).encode('utf-8')
+            return self.send_bytes(200, body, CONTENT_TYPES['.html'], head)
         file = os.path.normpath(os.path.join(self.server.media_root, path.lstrip('/')))
         if not file.startswith(self.server.media_root + os.sep) or not os.path.isfile(file):
             return self.send_bytes(404, b'Not found\n', 'text/plain', head)
@@ -395,7 +431,8 @@ def main():
         make_media(root)
         server = Server(('127.0.0.1', 0), Handler)
         server.media_root = os.path.realpath(root)
-        write_pages(root, f'http://127.0.0.1:{server.server_address[1]}')
+        server.base = f'http://127.0.0.1:{server.server_address[1]}'
+        write_pages(root, server.base)
         print(server.server_address[1], flush=True)
 
         def stop_later():

@@ -1,0 +1,194 @@
+// The names of downloaded files end to end: the real window (offscreen), the
+// real engine and ffmpeg against our test site. Runs under an Arabic locale
+// (tests/CMakeLists.txt), whose digits are not 0-9.
+#include "app/window.h"
+#include "engine/mediaengine.h"
+#include "support/testsite.h"
+#include "support/windowdriver.h"
+#include "workers/downloadthread.h"
+#include <QDate>
+#include <QDir>
+#include <QLabel>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QtTest>
+
+namespace {
+const int kLong = 90000; // a bound, never an expectation of speed
+const int kNameMax = 255;
+
+// Stream kinds of a media file, as ffprobe sees them ("video", "audio").
+QStringList streamKinds(const QString &file)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
+                                            QStringLiteral("csv=p=0"), file});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        return {};
+    QStringList kinds = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &kind : kinds)
+        kind = kind.trimmed();
+    kinds.sort();
+    return kinds;
+}
+
+int utf8Length(const QString &text)
+{
+    return int(text.toUtf8().size());
+}
+
+// The one media file of a finished download, or an empty text.
+QString mediaFile(const QString &folder)
+{
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    return files.size() == 1 ? files.first() : QString();
+}
+
+// "2026-12-16-02-08-22_..." in the digits 0-9 and today's Gregorian date.
+bool stampIsLatinAndGregorian(const QString &name, const QDate &before, const QDate &after)
+{
+    static const QRegularExpression stamp(QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})-[0-9]{2}-[0-9]{2}-[0-9]{2}_"));
+    const QRegularExpressionMatch m = stamp.match(name);
+    if (!m.hasMatch())
+        return false;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return date == before || date == after;
+}
+} // namespace
+
+class TestNamesEndToEnd : public QObject {
+    Q_OBJECT
+    TestSite *site = nullptr;
+    QTemporaryDir root;
+    QDate firstDay;
+
+    QString newFolder(const QString &name)
+    {
+        const QString folder = root.path() + QLatin1Char('/') + name;
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    QString titledPage(const QString &title) const
+    {
+        QUrl url(site->url(QStringLiteral("/titled.html")));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("title"), QString::fromUtf8(QUrl::toPercentEncoding(title)));
+        url.setQuery(query);
+        return url.toString(QUrl::FullyEncoded);
+    }
+
+    // The completed look, one playable file with both streams, a name that
+    // fits, a time stamp in 0-9, and the row titled from that name.
+    void verifyCompleted(Window &w, int row, const QString &folder)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, row) || rowFailed(w, row), kLong);
+        QVERIFY2(!rowFailed(w, row), qPrintable(folder));
+        QTRY_VERIFY_WITH_TIMEOUT(currentDownload(w, row)->isFinished(), kLong);
+        QCOMPARE(w.lable11List[row - 1]->text(), QStringLiteral("Completed: 100%"));
+        const QString name = mediaFile(folder);
+        QVERIFY2(!name.isEmpty(), qPrintable(QDir(folder).entryList(QDir::Files).join('|')));
+        QVERIFY2(utf8Length(name) <= kNameMax, qPrintable(name));
+        QVERIFY2(stampIsLatinAndGregorian(name, firstDay, QDate::currentDate()), qPrintable(name));
+        QCOMPARE(w.titleList[row - 1]->text(), name.section(QLatin1Char('_'), 1).section(QLatin1Char('.'), 0, 0));
+        QCOMPARE(streamKinds(folder + QLatin1Char('/') + name), QStringList({"audio", "video"}));
+    }
+
+    // The title part of the row's file name.
+    static QString keptTitle(Window &w, int row) { return w.titleList[row - 1]->text(); }
+
+private slots:
+    void initTestCase()
+    {
+        // The point of the run: the locale's own digits must not reach a name.
+        QVERIFY2(QLocale::system().toString(7) != QLatin1String("7"),
+                 "run under a locale with digits of its own, such as LC_ALL=ar_EG.UTF-8");
+        firstDay = QDate::currentDate();
+        MediaEngine::startInterpreter();
+        site = new TestSite;
+        QVERIFY2(site->isRunning(), qPrintable(site->errorText()));
+        QVERIFY(root.isValid());
+    }
+
+    void cleanupTestCase() { delete site; }
+
+    void init()
+    {
+        // Row numbers are window-wide: each test's new window counts from 1.
+        Window::globalRow = 0;
+        Window::globalTemp = 0;
+    }
+
+    // Titles longer than a file name may be: only the title is shortened, at
+    // a character boundary, as far as the engine's longest name (the pieces
+    // of a merged DASH download) needs; a title that just fits stays whole.
+    // Four rows at once, each into its own folder so that none gets a
+    // same-second suffix and all have one budget.
+    void longTitlesAreShortenedToFit()
+    {
+        const QString cjk(100, QChar(0x4E2D)); // 100 characters, 300 bytes
+        QString ascii;
+        for (int i = 0; i < 300; ++i)
+            ascii += QLatin1Char(char('a' + i % 26));
+        Window w;
+        const QString asciiFolder = newFolder(QStringLiteral("ascii"));
+        const QString cjkFolder = newFolder(QStringLiteral("cjk"));
+        const int asciiRow = pasteAndDownload(w, titledPage(ascii), asciiFolder, {}, kLong);
+        QVERIFY(asciiRow);
+        const int cjkRow = pasteAndDownload(w, titledPage(cjk), cjkFolder, {}, kLong);
+        QVERIFY(cjkRow);
+
+        // The first report names the file: what is left for the title, in bytes.
+        QTRY_VERIFY_WITH_TIMEOUT(ascii.startsWith(keptTitle(w, asciiRow)) || rowFailed(w, asciiRow), kLong);
+        const int budget = utf8Length(keptTitle(w, asciiRow));
+        // "<time stamp>_" takes 20 bytes; the engine's additions for this page
+        // (".f2.mp4.part-Frag5.part" and the like) a few dozen more, not a hundred.
+        QVERIFY2(budget > 200 && budget < kNameMax - 20, qPrintable(QString::number(budget)));
+
+        // A byte cut at the budget would part this title's first CJK character.
+        const QString straddling = QString(budget - 1, QLatin1Char('x')) + QString(40, QChar(0x6587));
+        const QString exact(budget, QLatin1Char('q'));
+        const QString cutFolder = newFolder(QStringLiteral("cut"));
+        const QString exactFolder = newFolder(QStringLiteral("exact"));
+        const int cutRow = pasteAndDownload(w, titledPage(straddling), cutFolder, {}, kLong);
+        QVERIFY(cutRow);
+        const int exactRow = pasteAndDownload(w, titledPage(exact), exactFolder, {}, kLong);
+        QVERIFY(exactRow);
+
+        const struct {
+            int row;
+            QString folder;
+            QString expected;
+        } rows[] = {{asciiRow, asciiFolder, ascii.left(budget)},
+                    {cjkRow, cjkFolder, cjk.left(budget / 3)},
+                    {cutRow, cutFolder, straddling.left(budget - 1)},
+                    {exactRow, exactFolder, exact}};
+        for (const auto &r : rows) {
+            verifyCompleted(w, r.row, r.folder);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(keptTitle(w, r.row), r.expected);
+        }
+    }
+
+    // A page whose information holds a NaN (its rating) still analyses, and
+    // downloads.
+    void pageWithNotANumberAnalyses()
+    {
+        const QString folder = newFolder(QStringLiteral("nan"));
+        Window w;
+        const int row = pasteAndDownload(w, site->url(QStringLiteral("/nan.html")), folder, {}, kLong);
+        QVERIFY2(row, qPrintable(w.lable7List.isEmpty() ? QString() : w.lable7List.last()->text()));
+        verifyCompleted(w, row, folder);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(keptTitle(w, row), QStringLiteral("Not A Number Test"));
+    }
+};
+
+QTEST_MAIN(TestNamesEndToEnd)
+#include "tst_e2e_names.moc"
