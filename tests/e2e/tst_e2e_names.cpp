@@ -73,11 +73,14 @@ class TestNamesEndToEnd : public QObject {
         return folder;
     }
 
-    QString titledPage(const QString &title) const
+    // A page like /dash.html titled `title`, or with `subs` one like /subs.html.
+    QString titledPage(const QString &title, bool subs = false) const
     {
         QUrl url(site->url(QStringLiteral("/titled.html")));
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("title"), QString::fromUtf8(QUrl::toPercentEncoding(title)));
+        if (subs)
+            query.addQueryItem(QStringLiteral("subs"), QStringLiteral("1"));
         url.setQuery(query);
         return url.toString(QUrl::FullyEncoded);
     }
@@ -173,6 +176,30 @@ private slots:
                 return;
             QCOMPARE(keptTitle(w, r.row), r.expected);
         }
+    }
+
+    // One file with its subtitles and thumbnail: here the subtitle's
+    // "<name>.en.vtt.part" is the longest name, and every file keeps one title.
+    void longTitleWithSubtitlesAndThumbnail()
+    {
+        const QString title(300, QLatin1Char('s'));
+        const QString folder = newFolder(QStringLiteral("subs"));
+        Window w;
+        const int row = pasteAndDownload(w, titledPage(title, true), folder, {false, true, true, {}}, kLong);
+        QVERIFY(row);
+        verifyCompleted(w, row, folder);
+        if (QTest::currentTestFailed())
+            return;
+        const QString kept = keptTitle(w, row);
+        QVERIFY2(!kept.isEmpty() && title.startsWith(kept), qPrintable(kept));
+
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(files.size(), 3);
+        const QString stem = mediaFile(folder).chopped(4); // no ".mp4"
+        for (const QString &ending : {QStringLiteral(".en.vtt"), QStringLiteral(".jpg"), QStringLiteral(".mp4")})
+            QVERIFY2(files.contains(stem + ending), qPrintable(files.join('|')));
+        for (const QString &file : files)
+            QVERIFY2(utf8Length(file) <= kNameMax, qPrintable(file));
     }
 
     // A page whose information holds a NaN (its rating) still analyses, and

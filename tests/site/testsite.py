@@ -30,6 +30,7 @@ Pages (titles are what the engine reads):
   /thumb.jpg      a 160x90 JPEG;  /thumb-wide.jpg  a 640x90 JPEG.
   /titled.html?title=T   made per request: like /dash.html (same manifest and
                   thumbnail), titled T exactly (any text, UTF-8 in the query).
+                  With &subs=1 like /subs.html instead (one file, subtitles).
   /nan.html       "Not A Number Test": like /dash.html, and its JSON-LD gives
                   the rating "NaN", which the engine reads as a floating-point NaN.
   anything else   404.
@@ -128,8 +129,18 @@ TITLED_PAGE = '''<!DOCTYPE html>
 <body><h1>{title}</h1></body></html>
 '''
 
+TITLED_SUBS_PAGE = '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>{title}</title></head>
+<body><video controls poster="{base}/thumb.jpg">
+<source src="{base}/plain.mp4" type="video/mp4">
+<track kind="subtitles" src="{base}/subs.en.vtt" srclang="en" label="English">
+</video></body></html>
+'''
 
-def titled_page(base, title):
+
+def titled_page(base, title, subs):
+    if subs:
+        return TITLED_SUBS_PAGE.format(title=html.escape(title), base=base)
     ld = json.dumps({'@context': 'https://schema.org', '@type': 'VideoObject', 'name': title,
                      'duration': f'PT{DURATION}S', 'uploadDate': '2021-05-01',
                      'thumbnailUrl': f'{base}/thumb.jpg', 'contentUrl': f'{base}/dash/manifest.mpd'})
@@ -280,8 +291,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.control(path[len('/_control/'):], urllib.parse.parse_qs(parsed.query))
         RULES.count(path)
         if path == '/titled.html':
-            title = urllib.parse.parse_qs(parsed.query).get('title', [''])[0]
-            body = titled_page(self.server.base, title).encode('utf-8')
+            query = urllib.parse.parse_qs(parsed.query)
+            body = titled_page(self.server.base, query.get('title', [''])[0], query.get('subs') == ['1'])
+            body = body.encode('utf-8')
             return self.send_bytes(200, body, CONTENT_TYPES['.html'], head)
         file = os.path.normpath(os.path.join(self.server.media_root, path.lstrip('/')))
         if not file.startswith(self.server.media_root + os.sep) or not os.path.isfile(file):
