@@ -18,6 +18,8 @@
 
 using MediaInfoFactory = std::function<MediaInfo()>;
 Q_DECLARE_METATYPE(MediaInfoFactory)
+using WidgetOf = std::function<QWidget *(FormatDialog *)>;
+Q_DECLARE_METATYPE(WidgetOf)
 Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
@@ -83,6 +85,118 @@ private slots:
         QCOMPARE(d->label_title_bottom->text(), QStringLiteral("Download Video:"));
         QCOMPARE(d->lineEdit->text(), FormatDialog::desktopFolder());
         QVERIFY(!d->lineEdit->isEnabled());
+    }
+
+    // Every fixed widget of the dialog as it is built. Run from the folder of
+    // the interface images, so that style sheets name them by bare file name.
+    // A null object name or text is one that is not fixed; a null geometry,
+    // one that the widget's frame decides.
+    void widgetsAsBuilt_data()
+    {
+        QTest::addColumn<WidgetOf>("widget");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("objectName");
+        QTest::addColumn<QString>("styleSheet");
+        QTest::addColumn<QString>("text");
+
+        const QString title = QStringLiteral("color: #2d5283;font-size:14px;font-family:Calibri;");
+        const QString caption = QStringLiteral("color: #797c8a;font-size:14px;font-family:Calibri;");
+        const QString option = QStringLiteral("color: #989898;font-size:16px;font-family:Calibri;");
+        const QString radio = QStringLiteral("QRadioButton::indicator:unchecked {image: url(unchecked);}"
+                                             "QRadioButton::indicator:checked {image: url(checked);}");
+        const QString button = QStringLiteral(
+            "QPushButton{border-image: url(bn150X40.png)}QPushButton:hover{border-image: url(bn150X40-hover.png)}"
+            "QPushButton:pressed{border-image: url(bn150X40-hover.png)}QPushButton{font-size:%1px;color: #ffffff;"
+            "font-family:Calibri;}");
+        const QString scrollBar = QStringLiteral(
+            "QScrollBar::vertical{background:#EDEDED;width:10px;margin:0px,0px,0px,0px;padding-top:0px;"
+            "padding-bottom:0px;border-radius:4px;}QScrollBar::add-page:vertical,QScrollBar::sub-page::vertical{"
+            "width:10px;background:#EDEDED;border-radius:4px;}QScrollBar::handle:vertical{width:10px;"
+            "background:#99C2F3;min-height:5px;border-radius:4px;}QScrollBar::add-line:vertical {"
+            "background:#EDEDED;height:0px;border-radius:4px;}QScrollBar::sub-line:vertical {background:#EDEDED;"
+            "height:0px;border-radius:4px;}");
+        const QString none;
+        auto row = [](const char *name, WidgetOf widget, QRect geometry, const QString &objectName,
+                      const QString &style, const QString &text) {
+            QTest::newRow(name) << widget << geometry << objectName << style << text;
+        };
+        row("title", [](FormatDialog *d) -> QWidget * { return d->label_title; }, {50, 32, 300, 20}, none, title,
+            QStringLiteral("A short clip"));
+        row("caption", [](FormatDialog *d) -> QWidget * { return d->label_title_bottom; }, {50, 59, 150, 20}, none,
+            caption, QStringLiteral("Download Video:"));
+        row("clock", [](FormatDialog *d) -> QWidget * { return d->label_time; }, {392, 36, 15, 15},
+            QStringLiteral("label_time"), QStringLiteral("border-image:url(time.png)"), QString(""));
+        row("duration", [](FormatDialog *d) -> QWidget * { return d->label_duration; }, {417, 33, 48, 20}, none,
+            caption, QStringLiteral("03:33"));
+        row("close button", [](FormatDialog *d) -> QWidget * { return d->label_close; }, {495, 10, 12, 12},
+            QStringLiteral("label_close"), QStringLiteral("border-image:url(close2.png)"), QString(""));
+        row("video list", [](FormatDialog *d) -> QWidget * { return d->scroll; }, {50, 86, 418, 202}, none,
+            QStringLiteral("border: 0px solid #32435E;"), none);
+        row("video list's scroll bar", [](FormatDialog *d) -> QWidget * { return d->scroll->verticalScrollBar(); },
+            QRect(), none, scrollBar, none);
+        row("audio list", [](FormatDialog *d) -> QWidget * { return d->scrollAudio; }, {50, 86, 418, 202}, none,
+            QStringLiteral("border: 0px solid #32435E;"), none);
+        row("audio list's scroll bar", [](FormatDialog *d) -> QWidget * { return d->scrollAudio->verticalScrollBar(); },
+            QRect(), none, scrollBar, none);
+        row("Video mode button", [](FormatDialog *d) -> QWidget * { return d->radioVideo; }, {50, 300, 71, 24},
+            QStringLiteral("0"), radio, QString(""));
+        row("Video mode text", [](FormatDialog *d) -> QWidget * { return d->labelVideo; }, {71, 300, 150, 24}, none,
+            option, QStringLiteral("Download Video"));
+        row("Audio mode button", [](FormatDialog *d) -> QWidget * { return d->radioAudio; }, {250, 300, 71, 24},
+            QStringLiteral("1"), radio, QString(""));
+        row("Audio mode text", [](FormatDialog *d) -> QWidget * { return d->labelAudio; }, {271, 300, 150, 24}, none,
+            option, QStringLiteral("Download Audio"));
+        row("subtitle box", [](FormatDialog *d) -> QWidget * { return d->checkSubtitle; }, {52, 340, 20, 24}, none,
+            QString(""), QString(""));
+        row("subtitle text", [](FormatDialog *d) -> QWidget * { return d->labelSubtitle; }, {75, 338, 150, 24}, none,
+            option, QStringLiteral("Download Subtitle"));
+        row("thumbnail box", [](FormatDialog *d) -> QWidget * { return d->checkThumbnail; }, {252, 340, 20, 24}, none,
+            QString(""), QString(""));
+        row("thumbnail text", [](FormatDialog *d) -> QWidget * { return d->labelThumbnail; }, {275, 338, 150, 24},
+            none, option, QStringLiteral("Download Thumbnail"));
+        row("save caption", [](FormatDialog *d) -> QWidget * { return d->label_save; }, {50, 402, 80, 20},
+            QStringLiteral("label_save"), caption, QStringLiteral("Save to: "));
+        row("folder field", [](FormatDialog *d) -> QWidget * { return d->lineEdit; }, {50, 432, 312, 30},
+            QStringLiteral("lineEdit"),
+            QStringLiteral("background-color: #ffffff;color: #797c8a;font-size:14px;font-family:Calibri;"),
+            FormatDialog::desktopFolder());
+        row("Browse", [](FormatDialog *d) -> QWidget * { return d->pushButton1; }, {384, 432, 85, 30}, none,
+            button.arg(16), QStringLiteral("Browse"));
+        row("Download", [](FormatDialog *d) -> QWidget * { return d->pushButton; }, {185, 492, 150, 40},
+            QStringLiteral("pushButton"), button.arg(20), QStringLiteral("Download"));
+    }
+
+    void widgetsAsBuilt()
+    {
+        QFETCH(WidgetOf, widget);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, objectName);
+        QFETCH(QString, styleSheet);
+        QFETCH(QString, text);
+
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QStringLiteral(QUILLOW_SOURCE_DIR "/resources")));
+        auto d = openDialog(fixtures::webmHeightsWithM4a());
+        QDir::setCurrent(previous);
+
+        QWidget *w = widget(d.get());
+        QVERIFY(w);
+        QCOMPARE(w->window(), static_cast<QWidget *>(d.get()));
+        if (!geometry.isNull())
+            QCOMPARE(w->geometry(), geometry);
+        if (!objectName.isNull())
+            QCOMPARE(w->objectName(), objectName);
+        QCOMPARE(w->styleSheet(), styleSheet);
+        if (text.isNull())
+            return;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            QCOMPARE(label->text(), text);
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            QCOMPARE(button->text(), text);
+        else if (auto *field = qobject_cast<QLineEdit *>(w))
+            QCOMPARE(field->text(), text);
+        else
+            QFAIL("a text for a widget that shows none");
     }
 
     void untouchedDialogSendsFirstRows()
