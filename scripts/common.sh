@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth imagemagick xdotool xclip
   microsocks tinyproxy
   locales
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 install_missing() {

@@ -1,4 +1,5 @@
 #include "app/applicationcontext.h"
+#include "buildsettings.h"
 #include <QApplication>
 #include <QIcon>
 
@@ -7,6 +8,8 @@ ApplicationContext::ApplicationContext(int &argc, char **argv, const QString &na
     QApplication::setApplicationName(name);
     QApplication::setApplicationVersion(version);
     QApplication::setApplicationDisplayName(name);
+    // Lets the desktop match the window to the installed menu entry and icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(BuildSettings::applicationId));
     m_app = std::make_unique<QApplication>(argc, argv);
     Q_INIT_RESOURCE(images);
     // The task bar shows the product name and the logo's mark (the wide

@@ -35,6 +35,15 @@ QList<ImageEntry> imageTable()
         QUILLOW_IMAGE("unchecked", 16, 16, 1, drawRadioUnchecked),
         // Not shown inside the window: the task bar's icon for it.
         QUILLOW_IMAGE("app-icon.png", 64, 64, 4, drawAppIcon),
+        // The installed program's icon in the desktop's icon theme, one file
+        // per size the theme asks for, each drawn at its own size.
+        QUILLOW_IMAGE("icons/app-icon-16.png", 16, 16, 1, drawAppIcon),
+        QUILLOW_IMAGE("icons/app-icon-24.png", 24, 24, 1, drawAppIcon),
+        QUILLOW_IMAGE("icons/app-icon-32.png", 32, 32, 1, drawAppIcon),
+        QUILLOW_IMAGE("icons/app-icon-48.png", 48, 48, 1, drawAppIcon),
+        QUILLOW_IMAGE("icons/app-icon-64.png", 64, 64, 1, drawAppIcon),
+        QUILLOW_IMAGE("icons/app-icon-128.png", 128, 128, 1, drawAppIcon),
+        QUILLOW_IMAGE("icons/app-icon-256.png", 256, 256, 1, drawAppIcon),
     };
 }
 

@@ -4,6 +4,7 @@
 #include "drawings.h"
 #include "imagetable.h"
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -13,8 +14,9 @@ bool writeImages(const QDir &out)
     bool ok = true;
     for (const ImageEntry &entry : imageTable()) {
         const QImage image = Canvas(entry.displaySize, entry.scale).render(entry.drawing);
-        if (!image.save(out.filePath(entry.fileName), "PNG")) {
-            QTextStream(stderr) << "cannot write " << out.filePath(entry.fileName) << '\n';
+        const QString path = out.filePath(entry.fileName);
+        if (!QDir().mkpath(QFileInfo(path).path()) || !image.save(path, "PNG")) {
+            QTextStream(stderr) << "cannot write " << path << '\n';
             ok = false;
         }
     }
