@@ -74,6 +74,7 @@ public slots:
     void browse(QPushButton *btn);
     void pause(QPushButton *btn);
     void add_to_table(QVariantList values);
+    void downloadFinished(QVariantList values);
     void image_url(QVariantList values);
     void getImage(QVariantList values);
 
@@ -97,5 +98,7 @@ private:
     void closeRow(int row);
     // Status text and icon, retry and close; pause, resume and spinner hidden.
     void showFailedLook(int index, const QString &status);
+    // Open folder and close; pause, resume, speed and the analysing look hidden.
+    void showCompletedLook(int index);
     static int rowOf(QPushButton *btn);
 };

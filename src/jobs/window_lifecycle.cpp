@@ -50,6 +50,7 @@ void Window::download_url(const QVariantList &values, const QString &outmlp, boo
     storeWorker(downloadKey(ee), worker);
     connect(worker, &Download::thumbnails_signal, this, &Window::image_url, Qt::QueuedConnection);
     connect(worker, &Download::add_update_list_signal, this, &Window::add_to_table, Qt::QueuedConnection);
+    connect(worker, &Download::download_finished_signal, this, &Window::downloadFinished, Qt::QueuedConnection);
     worker->start();
 }
 

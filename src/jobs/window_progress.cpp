@@ -57,19 +57,49 @@ void Window::add_to_table(QVariantList values)
     lableaList.at(index)->hide();
     lablegifList.at(index)->hide();
     if (update.completed) {
-        // A pause that caught the last progress call would otherwise hold the
-        // worker for ever behind a completed row, before the merge ever runs.
-        if (worker && worker->getStart1() == QLatin1String("False"))
-            worker->setStart1True();
-        buttonList.at(index)->hide();
-        startList.at(index)->hide();
-        browseList.at(index)->show();
-        speedList.at(index)->hide();
-        closeList.at(index)->show();
+        showCompletedLook(index);
         return;
     }
     titleList.at(index)->setText(values.value(1).toString());
     for (QLabel *detail : {lable8List.at(index), lable9List.at(index), lable10List.at(index), totalList.at(index),
                            houzhuiList.at(index), etaList.at(index), lable11List.at(index), speedList.at(index)})
         detail->show();
+}
+
+void Window::showCompletedLook(int index)
+{
+    // A pause that caught the last progress call would otherwise hold the
+    // worker for ever behind a completed row, before the merge ever runs.
+    Download *worker = workerAt<Download>(QStringLiteral("thread_pool") + QString::number(index + 1));
+    if (worker && worker->getStart1() == QLatin1String("False"))
+        worker->setStart1True();
+    lable7List.at(index)->hide();
+    lableaList.at(index)->hide();
+    lablegifList.at(index)->hide();
+    buttonList.at(index)->hide();
+    startList.at(index)->hide();
+    browseList.at(index)->show();
+    speedList.at(index)->hide();
+    closeList.at(index)->show();
+}
+
+// The attempt returned without error. Whatever its reports showed, the files
+// are complete, so the row ends in its completed look, never in between.
+void Window::downloadFinished(QVariantList values)
+{
+    const int index = values.value(0).toInt() - 1;
+    if (index < 0 || index >= progressBarList.size())
+        return;
+    // A worker that a newer attempt has replaced says nothing about the row.
+    Download *worker = workerAt<Download>(QStringLiteral("thread_pool") + QString::number(index + 1));
+    if (sender() && sender() != worker)
+        return;
+    afterFormatList[index] = true;
+    QProgressBar *bar = progressBarList.at(index);
+    bar->setValue(bar->maximum());
+    bar->show();
+    lable11List.at(index)->setText(QStringLiteral("Completed: 100%"));
+    etaList.at(index)->setText(durationText(seconds(formatVaules1List.value(index).value(3))));
+    etaList.at(index)->show();
+    showCompletedLook(index);
 }

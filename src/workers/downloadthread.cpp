@@ -37,7 +37,12 @@ void Download::download()
     } catch (...) {
         std::fprintf(stdout, "download of row %d: unknown failure\n", m_localRowcount);
     }
-    if (!ok)
+    // The engine may report nothing that completes the row (a retry that
+    // finds everything on disk, a last record below its estimate), so an
+    // attempt that returns without error says so itself.
+    if (ok)
+        emit download_finished_signal({m_localRowcount});
+    else
         reportFailure();
 }
 
@@ -77,6 +82,7 @@ void Download::hook(const ProgressRecord &record)
     if (const std::optional<QVariantList> report = makeProgressReport(record, m_hookContext, &m_percent)) {
         m_speed = report->value(4).toString();
         m_bytes = report->value(2).toString();
+        m_hookContext.lastFile = record.filename;
         emit add_update_list_signal(*report);
     }
     m_start1.waitWhilePaused();

@@ -32,6 +32,8 @@ public:
 signals:
     void add_update_list_signal(QVariantList values);
     void thumbnails_signal(QVariantList values);
+    // The attempt returned without error: the row number.
+    void download_finished_signal(QVariantList values);
 
 protected:
     void run() override;

@@ -9,12 +9,17 @@ QString baseName(const QString &path)
     return path.mid(slash + 1);
 }
 
-// A total of zero is as good as none: it cannot give a percent.
+// A total of zero is as good as none: it cannot give a percent. So is an
+// estimate that the bytes so far have already reached: it says nothing of the
+// rest. Engines raise their estimate to the bytes received (or leave it behind
+// them) whenever a transfer without lengths outgrows it, and a percent from it
+// would read 100 in mid-stream and complete the row before the audio arrived.
 std::optional<double> usableTotal(const ProgressRecord &record)
 {
     if (record.total_bytes && *record.total_bytes > 0)
         return record.total_bytes;
-    if (record.total_bytes_estimate && *record.total_bytes_estimate > 0)
+    if (record.total_bytes_estimate && *record.total_bytes_estimate > 0
+        && !(record.downloaded_bytes && *record.downloaded_bytes >= *record.total_bytes_estimate))
         return record.total_bytes_estimate;
     return std::nullopt;
 }
@@ -52,11 +57,18 @@ std::optional<QString> titleFromFileName(const QString &path)
 std::optional<QVariantList> makeProgressReport(const ProgressRecord &record, const HookContext &ctx,
                                                QVariant *percentOut)
 {
-    if (!record.downloaded_bytes || !record.media)
+    // A stream found complete on disk (a retry after a failed merge) is
+    // reported as finished with its size and no byte count: it is complete.
+    const bool finished = record.status == QLatin1String("finished")
+                          && (record.total_bytes || record.total_bytes_estimate);
+    if ((!record.downloaded_bytes && !finished) || !record.media)
         return std::nullopt;
 
     const std::optional<double> total = usableTotal(record);
-    const int percent = total ? wholePercent(*record.downloaded_bytes, *total) : ctx.lastPercent;
+    int percent = 100;
+    if (!finished)
+        percent = total ? wholePercent(*record.downloaded_bytes, *total)
+                        : (record.filename == ctx.lastFile ? ctx.lastPercent : 0);
     if (percentOut)
         *percentOut = percent;
 

@@ -25,12 +25,16 @@ struct HookContext {
     QString mode;        // "0" video, "1" audio
     QString audioext;
     QVariant duration;
-    // Percent of the previous record; kept when a record has no usable total.
+    // Percent and file of the previous report: a record without a usable
+    // total keeps that percent while it is for the same file. A new file
+    // (the m4a part after the video) starts from 0 instead, or it would
+    // inherit the video's 100 and complete the row before its audio arrived.
     int lastPercent = 0;
+    std::optional<QString> lastFile;
 };
 
 // The nine-field ProgressReport for a record, or none when the record carries
-// no downloaded byte count. `percentOut` receives the whole percent before the
+// no downloaded byte count (unless it reports a stream already complete). `percentOut` receives the whole percent before the
 // m4a scaling (what the worker keeps as its latest percent).
 std::optional<QVariantList> makeProgressReport(const ProgressRecord &record, const HookContext &ctx,
                                                QVariant *percentOut = nullptr);

@@ -67,8 +67,25 @@ const QString kFailed = QStringLiteral("Download failed, please retry. ");
 class TestRowStates : public QObject {
     Q_OBJECT
 
-    // A row whose analysis has failed, the state from which every case starts.
+    // A fresh row in its first look, "Analyzing..." with the spinner, as a
+    // real first report finds it after the dialog. Its analysis (of a dead
+    // address) is cut off from the window, and what it sent before the cut
+    // is dropped unread, so that it cannot move the row on.
     int newRow(Window &w)
+    {
+        QApplication::clipboard()->setText(kDeadAddress);
+        w.buttonclicked();
+        const int row = w.rowFormat;
+        QThread *analysis = w.thread_pool.value(QStringLiteral("thread_pool_format") + QString::number(row));
+        analysis->disconnect(&w);
+        [&] { QVERIFY(analysis->wait(20000)); }();
+        QCoreApplication::removePostedEvents(&w, QEvent::MetaCall);
+        [&] { COMPARE_LOOK(w, row, kAnalyzing, true, true, false, false, false, false, false, false); }();
+        return row;
+    }
+
+    // A row whose analysis has failed.
+    int failedAnalysisRow(Window &w)
     {
         QApplication::clipboard()->setText(kDeadAddress);
         w.buttonclicked();
@@ -113,14 +130,14 @@ private slots:
     void analysisFailedOffersRetryAndClose()
     {
         Window w;
-        const int row = newRow(w);
+        const int row = failedAnalysisRow(w);
         COMPARE_LOOK(w, row, "Analysis Failed.", true, false, false, false, true, true, false, false);
     }
 
     void retryAfterAnalysisFailureAnalysesAgain()
     {
         Window w;
-        const int row = newRow(w);
+        const int row = failedAnalysisRow(w);
         QThread *first = w.thread_pool.value(QStringLiteral("thread_pool_format") + QString::number(row));
         w.retry(w.retryList[row - 1]);
         COMPARE_LOOK(w, row, kAnalyzing, true, true, false, false, false, false, false, false);
@@ -132,8 +149,6 @@ private slots:
     {
         Window w;
         const int row = newRow(w);
-        w.retryList[row - 1]->hide(); // as the Starting state leaves it
-        w.closeList[row - 1]->hide();
         chosen(w, row, false);
         w.add_to_table(report(row, 42));
         COMPARE_LOOK(w, row, QString(), false, false, true, false, false, false, false, true);
@@ -179,18 +194,67 @@ private slots:
         QCOMPARE(w.progressBarList[row - 1]->value(), value);
         QCOMPARE(w.lable11List[row - 1]->text(), text);
         if (completed)
-            COMPARE_LOOK(w, row, QString(), false, false, false, false, true, true, true, true);
+            COMPARE_LOOK(w, row, QString(), false, false, false, false, false, true, true, true);
         else
-            COMPARE_LOOK(w, row, QString(), false, false, true, false, true, true, false, true);
+            COMPARE_LOOK(w, row, QString(), false, false, true, false, false, false, false, true);
         QCOMPARE(current(w, row)->getfffff(), value >= 100 ? 100 : 0);
+    }
+
+    // However little the engine reported, an attempt that returns without
+    // error ends in the completed look.
+    void attemptThatReturnsEndsCompleted_data()
+    {
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QList<double>>("before");
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("retry that finds both streams on disk, no report") << true << 100 << QList<double>{} << false;
+        QTest::newRow("first attempt without a report") << false << 0 << QList<double>{} << false;
+        QTest::newRow("last report below an estimate") << false << 0 << QList<double>{97} << false;
+        QTest::newRow("merged, audio last seen at 9.9") << true << 0 << QList<double>{100, 9.9} << false;
+        QTest::newRow("paused during the merge") << true << 0 << QList<double>{100, 9.9} << true;
+    }
+    void attemptThatReturnsEndsCompleted()
+    {
+        QFETCH(bool, merge);
+        QFETCH(int, offset);
+        QFETCH(QList<double>, before);
+        QFETCH(bool, paused);
+        Window w;
+        const int row = newRow(w);
+        Download *worker = chosen(w, row, merge, offset);
+        for (double p : before)
+            w.add_to_table(report(row, p));
+        if (paused)
+            w.pause(w.buttonList[row - 1]);
+        w.downloadFinished({row});
+        COMPARE_LOOK(w, row, QString(), false, false, false, false, false, true, true, true);
+        QCOMPARE(w.progressBarList[row - 1]->value(), w.progressBarList[row - 1]->maximum());
+        QCOMPARE(w.lable11List[row - 1]->text(), QStringLiteral("Completed: 100%"));
+        QCOMPARE(w.etaList[row - 1]->text(), QStringLiteral("03:32"));
+        QVERIFY(!w.speedList[row - 1]->isVisibleTo(w.listWidget));
+        QCOMPARE(worker->getStart1(), QStringLiteral("True"));
+    }
+
+    // A worker that a retry has replaced no longer speaks for the row.
+    void finishOfAReplacedWorkerIsIgnored()
+    {
+        Window w;
+        const int row = newRow(w);
+        chosen(w, row, false);
+        w.add_to_table(report(row, 40));
+        Download replaced({{"url", kDeadAddress}, {"rowcount", row}}, w.formatVaules1List[row - 1],
+                          w.outmlpList[row - 1], false, 0);
+        connect(&replaced, &Download::download_finished_signal, &w, &Window::downloadFinished);
+        emit replaced.download_finished_signal({row});
+        QCOMPARE(w.progressBarList[row - 1]->value(), 40);
+        COMPARE_LOOK(w, row, QString(), false, false, true, false, false, false, false, true);
     }
 
     void pauseThenResume()
     {
         Window w;
         const int row = newRow(w);
-        w.retryList[row - 1]->hide();
-        w.closeList[row - 1]->hide();
         Download *worker = chosen(w, row, false);
         w.add_to_table(report(row, 10));
         w.buttonList[row - 1]->click();
@@ -205,8 +269,6 @@ private slots:
     {
         Window w;
         const int row = newRow(w);
-        w.retryList[row - 1]->hide();
-        w.closeList[row - 1]->hide();
         Download *worker = chosen(w, row, false);
         w.add_to_table(report(row, 10));
         w.pause(w.buttonList[row - 1]);
@@ -263,8 +325,6 @@ private slots:
         QFETCH(bool, browse);
         Window w;
         const int row = newRow(w);
-        w.retryList[row - 1]->hide();
-        w.closeList[row - 1]->hide();
         chosen(w, row, false);
         for (double p : before)
             w.add_to_table(report(row, p));
@@ -342,11 +402,7 @@ private slots:
         QFETCH(double, percent);
         Window w;
         const int row = newRow(w);
-        w.retryList[row - 1]->hide();
-        w.closeList[row - 1]->hide();
         chosen(w, row, merge, offset);
-        w.lable7List[row - 1]->setText(kAnalyzing);
-        w.lablegifList[row - 1]->show();
         w.add_to_table(report(row, percent));
         COMPARE_LOOK(w, row, QString(), false, false, false, false, false, true, true, true);
         QVERIFY(w.etaList[row - 1]->isVisibleTo(w.listWidget));
@@ -387,9 +443,9 @@ private slots:
     void closeHidesTheRowAndLowersTheCount()
     {
         Window w;
-        const int first = newRow(w);
-        const int second = newRow(w);
-        const int third = newRow(w);
+        const int first = failedAnalysisRow(w);
+        const int second = failedAnalysisRow(w);
+        const int third = failedAnalysisRow(w);
         const int before = Window::globalTemp;
         w.itemclose(w.closeList[second - 1]);
         QVERIFY(w.listWidget->item(second - 1)->isHidden());

@@ -51,12 +51,16 @@ A "path" is an exact request path such as /plain.mp4; a path ending in "/"
                                        0 means never (the default)
   /_control/sendbuffer?bytes=N         send buffer (SO_SNDBUF) of new
                                        connections; 0: the system's (default)
+  /_control/lengths?send=0[&path=P]    send no length: no Content-Length, no
+                                       total in Content-Range; the connection
+                                       closes after the body (send=1 undoes)
   /_control/drops?path=P               number of transfers of P that the idle
                                        rule cut off mid-body (text)
   /_control/count?path=P               number of requests for P so far (text)
   /_control/counts                     all request counts, as JSON
   /_control/reset                      remove every throttle, limit, idle time,
-                                       send buffer size; zero counts and drops
+                                       send buffer size, length rule; zero counts
+                                       and drops
   /_control/stop                       stop the server
 Control requests are not counted.
 """
@@ -233,6 +237,7 @@ class Rules:
             self.drops = {}
             self.idle = 0.0
             self.send_buffer = 0
+            self.no_length = {}
 
     @staticmethod
     def _match(table, path):
@@ -249,6 +254,10 @@ class Rules:
     def lookup(self, path):
         with self.lock:
             return self._match(self.throttle, path), self._match(self.limit, path), self.idle
+
+    def sends_length(self, path):
+        with self.lock:
+            return not self._match(self.no_length, path)
 
     def count(self, path):
         with self.lock:
@@ -338,12 +347,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         rate, limit, _ = RULES.lookup(path)
         if limit is not None and start >= limit:
             return self.send_bytes(503, b'Held back\n', 'text/plain', head)
+        lengths = RULES.sends_length(path)
         self.send_response(206 if rng else 200)
         self.send_header('Content-Type', ctype)
         self.send_header('Accept-Ranges', 'bytes')
-        self.send_header('Content-Length', str(end - start + 1))
+        if lengths:
+            self.send_header('Content-Length', str(end - start + 1))
+        else:
+            # Without a length only the end of the connection ends the body.
+            self.send_header('Connection', 'close')
+            self.close_connection = True
         if rng:
-            self.send_header('Content-Range', f'bytes {start}-{end}/{size}')
+            self.send_header('Content-Range', f'bytes {start}-{end}/{size if lengths else "*"}')
         self.end_headers()
         if head:
             return
@@ -406,6 +421,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif command == 'sendbuffer':
             with RULES.lock:
                 RULES.send_buffer = max(0, int(query.get('bytes', ['0'])[0]))
+        elif command == 'lengths':
+            with RULES.lock:
+                if query.get('send', ['1'])[0] == '0':
+                    RULES.no_length[path] = True
+                else:
+                    RULES.no_length.pop(path, None)
         elif command == 'drops':
             with RULES.lock:
                 answer = str(RULES.drops.get(path, 0))

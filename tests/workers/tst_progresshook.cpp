@@ -32,25 +32,32 @@ private slots:
         QTest::addColumn<Opt>("total");
         QTest::addColumn<Opt>("estimate");
         QTest::addColumn<int>("lastPercent");
+        QTest::addColumn<bool>("sameFile"); // the previous report was for this file
         QTest::addColumn<QVariant>("shown");
         QTest::addColumn<int>("kept");
 
         // 57 of 100 would give 56: 0.57 * 100 lies just below 57.
         const QString mp4 = QStringLiteral("/v/2021-05-01-10-20-30_Clip.mp4");
         const QString m4a = QStringLiteral("/v/2021-05-01-10-20-30_Clip.f140.m4a");
-        QTest::newRow("all of the total gives 100") << "0" << mp4 << Opt(100) << Opt(100) << none << 0 << QVariant(100) << 100;
-        QTest::newRow("29 of 100 gives 28") << "0" << mp4 << Opt(29) << Opt(100) << none << 0 << QVariant(28) << 28;
-        QTest::newRow("1 of 3 gives 33") << "0" << mp4 << Opt(1) << Opt(3) << none << 0 << QVariant(33) << 33;
-        QTest::newRow("estimate only") << "0" << mp4 << Opt(50) << none << Opt(200) << 0 << QVariant(25) << 25;
-        QTest::newRow("total wins over estimate") << "0" << mp4 << Opt(50) << Opt(100) << Opt(200) << 0 << QVariant(50) << 50;
-        QTest::newRow("outgrown estimate exceeds 100") << "0" << mp4 << Opt(300) << none << Opt(200) << 0 << QVariant(150) << 150;
-        QTest::newRow("m4a in video mode 57 gives 5.7") << "0" << m4a << Opt(571) << Opt(1000) << none << 0 << QVariant(5.7) << 57;
-        QTest::newRow("m4a in video mode 100 gives 10.0") << "0" << m4a << Opt(100) << Opt(100) << none << 0 << QVariant(10.0) << 100;
-        QTest::newRow("m4a in audio mode 57 stays 57") << "1" << m4a << Opt(571) << Opt(1000) << none << 0 << QVariant(57) << 57;
-        QTest::newRow("no total keeps the last percent") << "0" << mp4 << Opt(10) << none << none << 42 << QVariant(42) << 42;
-        QTest::newRow("zero total keeps the last percent") << "0" << mp4 << Opt(10) << Opt(0) << none << 42 << QVariant(42) << 42;
-        QTest::newRow("zero total falls back to the estimate") << "0" << mp4 << Opt(10) << Opt(0) << Opt(20) << 0 << QVariant(50) << 50;
-        QTest::newRow("no total in the m4a part") << "0" << m4a << Opt(10) << none << none << 30 << QVariant(3.0) << 30;
+        QTest::newRow("all of the total gives 100") << "0" << mp4 << Opt(100) << Opt(100) << none << 0 << true << QVariant(100) << 100;
+        QTest::newRow("29 of 100 gives 28") << "0" << mp4 << Opt(29) << Opt(100) << none << 0 << true << QVariant(28) << 28;
+        QTest::newRow("1 of 3 gives 33") << "0" << mp4 << Opt(1) << Opt(3) << none << 0 << true << QVariant(33) << 33;
+        QTest::newRow("estimate only") << "0" << mp4 << Opt(50) << none << Opt(200) << 0 << true << QVariant(25) << 25;
+        QTest::newRow("total wins over estimate") << "0" << mp4 << Opt(50) << Opt(100) << Opt(200) << 0 << true << QVariant(50) << 50;
+        // Engines raise an outgrown estimate to the bytes so far, or leave it behind them.
+        QTest::newRow("outgrown estimate keeps the last percent") << "0" << mp4 << Opt(300) << none << Opt(200) << 42 << true << QVariant(42) << 42;
+        QTest::newRow("estimate the bytes have reached keeps the last percent") << "0" << mp4 << Opt(200) << none << Opt(200) << 42 << true << QVariant(42) << 42;
+        QTest::newRow("first m4a record whose estimate is its own bytes starts at 0") << "0" << m4a << Opt(765) << none << Opt(765) << 100 << false << QVariant(0.0) << 0;
+        QTest::newRow("m4a in video mode 57 gives 5.7") << "0" << m4a << Opt(571) << Opt(1000) << none << 0 << true << QVariant(5.7) << 57;
+        QTest::newRow("m4a in video mode 100 gives 10.0") << "0" << m4a << Opt(100) << Opt(100) << none << 0 << true << QVariant(10.0) << 100;
+        QTest::newRow("m4a in audio mode 57 stays 57") << "1" << m4a << Opt(571) << Opt(1000) << none << 0 << true << QVariant(57) << 57;
+        QTest::newRow("no total keeps the last percent") << "0" << mp4 << Opt(10) << none << none << 42 << true << QVariant(42) << 42;
+        QTest::newRow("zero total keeps the last percent") << "0" << mp4 << Opt(10) << Opt(0) << none << 42 << true << QVariant(42) << 42;
+        QTest::newRow("zero total falls back to the estimate") << "0" << mp4 << Opt(10) << Opt(0) << Opt(20) << 0 << true << QVariant(50) << 50;
+        QTest::newRow("no total in the m4a part starts at 0, not at the video's 100") << "0" << m4a << Opt(10) << none << none << 100 << false << QVariant(0.0) << 0;
+        QTest::newRow("no total later in the m4a part keeps its percent") << "0" << m4a << Opt(10) << none << none << 30 << true << QVariant(3.0) << 30;
+        QTest::newRow("no total in a new file starts it at 0") << "0" << mp4 << Opt(10) << none << none << 42 << false << QVariant(0) << 0;
+        QTest::newRow("zero estimate in a new file starts it at 0") << "0" << m4a << Opt(0) << none << Opt(0) << 100 << false << QVariant(0.0) << 0;
     }
     void percent()
     {
@@ -60,11 +67,13 @@ private slots:
         QFETCH(Opt, total);
         QFETCH(Opt, estimate);
         QFETCH(int, lastPercent);
+        QFETCH(bool, sameFile);
         QFETCH(QVariant, shown);
         QFETCH(int, kept);
 
         HookContext ctx = context(mode);
         ctx.lastPercent = lastPercent;
+        ctx.lastFile = sameFile ? file : QStringLiteral("/v/2021-05-01-10-20-30_Clip.f137.mp4");
         ProgressRecord record;
         record.downloaded_bytes = downloaded;
         record.total_bytes = total;
@@ -76,6 +85,53 @@ private slots:
         QCOMPARE(report->value(5).userType(), shown.userType());
         QCOMPARE(report->value(5).toDouble(), shown.toDouble());
         QCOMPARE(percentOut.toInt(), kept);
+    }
+
+    // A retry after a failed merge finds both streams on disk; the engine
+    // reports each as finished, with its size and no byte count.
+    void finishedRecordCountsAsComplete_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<Opt>("downloaded");
+        QTest::addColumn<Opt>("total");
+        QTest::addColumn<Opt>("estimate");
+        QTest::addColumn<QVariant>("shown");
+        const QString mp4 = QStringLiteral("/v/2021-05-01-10-20-30_Clip.f137.mp4");
+        const QString m4a = QStringLiteral("/v/2021-05-01-10-20-30_Clip.f140.m4a");
+        QTest::newRow("video on disk gives 100") << mp4 << none << Opt(5000) << none << QVariant(100);
+        QTest::newRow("m4a on disk gives 10.0") << m4a << none << Opt(5000) << none << QVariant(10.0);
+        QTest::newRow("estimate only gives 100") << mp4 << none << none << Opt(5000) << QVariant(100);
+        QTest::newRow("an empty file on disk gives 100") << mp4 << none << Opt(0) << none << QVariant(100);
+        QTest::newRow("finished below its estimate gives 100") << mp4 << Opt(4000) << none << Opt(5000) << QVariant(100);
+    }
+    void finishedRecordCountsAsComplete()
+    {
+        QFETCH(QString, file);
+        QFETCH(Opt, downloaded);
+        QFETCH(Opt, total);
+        QFETCH(Opt, estimate);
+        QFETCH(QVariant, shown);
+        ProgressRecord record;
+        record.status = QStringLiteral("finished");
+        record.filename = file;
+        record.downloaded_bytes = downloaded;
+        record.total_bytes = total;
+        record.total_bytes_estimate = estimate;
+        QVariant percentOut;
+        const auto report = makeProgressReport(record, context("0"), &percentOut);
+        QVERIFY(report);
+        QCOMPARE(report->value(5).userType(), shown.userType());
+        QCOMPARE(report->value(5).toDouble(), shown.toDouble());
+        QCOMPARE(percentOut.toInt(), 100);
+        QCOMPARE(report->value(6).toString(), QStringLiteral("finished"));
+    }
+
+    void finishedWithoutTotalOrByteCountNoReport()
+    {
+        ProgressRecord record;
+        record.status = QStringLiteral("finished");
+        record.filename = QStringLiteral("/v/s_T.mp4");
+        QVERIFY(!makeProgressReport(record, context("0")));
     }
 
     void title_data()

@@ -1,0 +1,249 @@
+// What real downloads meet, end to end through the real window, engine and
+// ffmpeg against our test site: a merge that fails on a full disk and then
+// succeeds on retry, and a server that sends no lengths.
+#include "app/window.h"
+#include "engine/mediaengine.h"
+#include "formats/formatdialog.h"
+#include "support/testsite.h"
+#include "support/windowdriver.h"
+#include "workers/downloadthread.h"
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+const int kLong = 90000; // a bound, never an expectation of speed
+
+QStringList streamKinds(const QString &file)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
+                                            QStringLiteral("csv=p=0"), file});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        return {};
+    QStringList kinds = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &kind : kinds)
+        kind = kind.trimmed();
+    kinds.sort();
+    return kinds;
+}
+
+QStringList mp4Files(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+}
+
+// The length of one file of the site, from a HEAD request; -1 when absent.
+qint64 remoteSize(const QString &address)
+{
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    QNetworkReply *reply = manager.head(QNetworkRequest(QUrl(address)));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const bool ok = reply->isFinished() && reply->error() == QNetworkReply::NoError;
+    const qint64 size = ok ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() : -1;
+    reply->abort();
+    delete reply;
+    return size;
+}
+
+// All bytes of one DASH stream of the site: its init piece and its chunks.
+qint64 dashStreamBytes(const TestSite &site, const QString &formatId)
+{
+    qint64 total = remoteSize(site.url(QStringLiteral("/dash/init-stream%1.m4s").arg(formatId)));
+    if (total < 0)
+        return -1;
+    for (int k = 1; k < 100; ++k) {
+        const qint64 chunk = remoteSize(site.url(QStringLiteral("/dash/chunk-stream%1-%2.m4s")
+                                                     .arg(formatId)
+                                                     .arg(k, 5, 10, QLatin1Char('0'))));
+        if (chunk < 0)
+            break;
+        total += chunk;
+    }
+    return total;
+}
+
+// A small tmpfs, mounted for one test and unmounted with it.
+class TmpfsMount {
+public:
+    explicit TmpfsMount(const QString &folder, const QString &size) : m_folder(folder)
+    {
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=") + size, QStringLiteral("quillow-test"), folder});
+        m_mounted = mount.waitForFinished(20000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+        if (!m_mounted)
+            m_error = QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
+    }
+    ~TmpfsMount()
+    {
+        if (!m_mounted)
+            return;
+        // Lazily, so that a failed test cannot leave the mount behind.
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+    QString m_error;
+};
+
+// Every control in place for a finished download: open folder and close, and
+// nothing of the analysing, running or failed looks.
+bool completedLook(Window &w, int row)
+{
+    const int i = row - 1;
+    QWidget *list = w.listWidget;
+    return w.browseList[i]->isVisibleTo(list) && w.closeList[i]->isVisibleTo(list)
+           && !w.retryList[i]->isVisibleTo(list) && !w.lable7List[i]->isVisibleTo(list)
+           && !w.lablegifList[i]->isVisibleTo(list) && !w.buttonList[i]->isVisibleTo(list)
+           && !w.startList[i]->isVisibleTo(list)
+           && w.progressBarList[i]->value() == w.progressBarList[i]->maximum();
+}
+} // namespace
+
+class TestEndStatesEndToEnd : public QObject {
+    Q_OBJECT
+    TestSite *site = nullptr;
+    QTemporaryDir root;
+
+private slots:
+    void initTestCase()
+    {
+        MediaEngine::startInterpreter();
+        site = new TestSite;
+        QVERIFY2(site->isRunning(), qPrintable(site->errorText()));
+        QVERIFY(root.isValid());
+    }
+
+    void cleanupTestCase() { delete site; }
+
+    void init()
+    {
+        Window::globalRow = 0;
+        Window::globalTemp = 0;
+        site->reset();
+    }
+
+    // Both streams arrive, the merge fails for want of room, the user makes
+    // room and retries: the engine finds both streams on disk, reports them
+    // as finished without byte counts, merges and returns.
+    void mergeFailsOnAFullDiskThenRetryCompletes()
+    {
+        const QString folder = root.path() + QStringLiteral("/full");
+        QVERIFY(QDir().mkpath(folder));
+        TmpfsMount disk(folder, QStringLiteral("16m"));
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + disk.error()));
+
+        // Room for both streams and a piece in flight, not for the merged copy beside them.
+        const QString filler = folder + QStringLiteral("/filler");
+        bool filled = false;
+        Window w;
+        DialogChoice choice;
+        choice.beforeDownload = [&] {
+            const QVariantList c = w.formatDialog->currentChoice();
+            const qint64 streams = dashStreamBytes(*site, c.value(1).toString()) + dashStreamBytes(*site, c.value(8).toString());
+            if (streams <= 0)
+                return;
+            QFile f(filler);
+            if (!f.open(QIODevice::WriteOnly))
+                return;
+            const qint64 room = streams * 3 / 2;
+            const QByteArray block(64 * 1024, 'x');
+            qint64 left = 16 * 1024 * 1024 - room;
+            while (left > 0)
+                left -= f.write(block.constData(), qMin<qint64>(left, block.size()));
+            filled = f.flush() && left == 0;
+        };
+        const int row = pasteAndDownload(w, site->url(QStringLiteral("/dash.html")), folder, choice, kLong);
+        QVERIFY(row);
+        QVERIFY(filled);
+        QCOMPARE(w.progressBarList[row - 1]->maximum(), 110);
+        QTRY_VERIFY_WITH_TIMEOUT(rowFailed(w, row), kLong);
+        Download *first = currentDownload(w, row);
+        QTRY_VERIFY_WITH_TIMEOUT(first->isFinished(), kLong);
+        QVERIFY2(QDir(folder).entryList({QStringLiteral("*.f*.*")}, QDir::Files).size() >= 2,
+                 qPrintable(QDir(folder).entryList(QDir::Files).join('|')));
+
+        QVERIFY(QFile::remove(filler));
+        w.retryList[row - 1]->click();
+        Download *second = currentDownload(w, row);
+        QVERIFY(second != first);
+        QTRY_VERIFY_WITH_TIMEOUT(second->isFinished(), kLong);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(completedLook(w, row), 5000);
+        QCOMPARE(w.lable11List[row - 1]->text(), QStringLiteral("Completed: 100%"));
+
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        const QStringList mp4 = mp4Files(folder);
+        QCOMPARE(mp4.size(), 1);
+        QVERIFY2(files.size() == 1, qPrintable(files.join('|'))); // the streams are gone into the merge
+        QVERIFY(mp4[0].endsWith(QLatin1String("_Harbor Lights Test.mp4")));
+        QCOMPARE(streamKinds(folder + QLatin1Char('/') + mp4[0]), QStringList({"audio", "video"}));
+    }
+
+    // The server sends no lengths, so the first record of the m4a stream has
+    // no usable total: it starts the audio at 0, not at the video's 100.
+    void mergedDownloadWithoutLengths()
+    {
+        QCOMPARE(site->control(QStringLiteral("lengths"),
+                               QUrlQuery({{QStringLiteral("send"), QStringLiteral("0")}, {QStringLiteral("path"), QStringLiteral("/dash/")}})),
+                 QStringLiteral("ok"));
+        const QString folder = root.path() + QStringLiteral("/nolength");
+        QVERIFY(QDir().mkpath(folder));
+        Window w;
+        const int row = pasteAndDownload(w, site->url(QStringLiteral("/dash.html")), folder, {}, kLong);
+        QVERIFY(row);
+        Download *worker = currentDownload(w, row);
+        QCOMPARE(w.progressBarList[row - 1]->maximum(), 110);
+
+        // The audio's reports carry fractions. Queued after the window's own
+        // connection, this sees each one as the row has just shown it.
+        QVariant firstAudio;
+        int barAtFirstAudio = -1;
+        bool completedAtFirstAudio = true;
+        connect(worker, &Download::add_update_list_signal, this, [&](const QVariantList &v) {
+            if (firstAudio.isValid() || v.value(5).userType() != QMetaType::Double)
+                return;
+            firstAudio = v.value(5);
+            barAtFirstAudio = w.progressBarList[row - 1]->value();
+            completedAtFirstAudio = w.browseList[row - 1]->isVisibleTo(w.listWidget);
+        }, Qt::QueuedConnection);
+
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(completedLook(w, row), 5000);
+        QVERIFY(firstAudio.isValid());
+        QCOMPARE(firstAudio.toDouble(), 0.0);
+        QCOMPARE(barAtFirstAudio, 100);
+        QVERIFY(!completedAtFirstAudio);
+        QCOMPARE(w.lable11List[row - 1]->text(), QStringLiteral("Completed: 100%"));
+
+        const QStringList mp4 = mp4Files(folder);
+        QCOMPARE(mp4.size(), 1);
+        QCOMPARE(streamKinds(folder + QLatin1Char('/') + mp4[0]), QStringList({"audio", "video"}));
+    }
+};
+
+QTEST_MAIN(TestEndStatesEndToEnd)
+#include "tst_e2e_endstates.moc"
