@@ -95,6 +95,28 @@ install_locales() {
   $sudo locale-gen
 }
 
+# other_engine DIR: the engine version that is not the installed one (Debian
+# 12's own when the system has the backports one, or the other way round),
+# fetched as a package and unpacked into DIR without installing it. Prints
+# the folder that holds its yt_dlp package, for QUILLOW_ENGINE_PATH; prints
+# nothing when apt knows no other version.
+other_engine() {
+  local dir="$1" installed other target init
+  installed="$(dpkg-query -W -f='${Version}' "$ENGINE_PACKAGE" 2>/dev/null || true)"
+  other="$(apt-cache madison "$ENGINE_PACKAGE" 2>/dev/null |
+    awk -F'|' -v installed="$installed" '{ gsub(/ /, "", $2) } $2 != installed { print $2; exit }')"
+  [ -n "$other" ] || return 0
+  target="$dir/$ENGINE_PACKAGE-${other//:/_}"
+  init="$(find "$target" -path '*/yt_dlp/__init__.py' 2>/dev/null | head -n 1 || true)"
+  if [ -z "$init" ]; then
+    rm -rf "$target" && mkdir -p "$target/deb"
+    (cd "$target/deb" && apt-get download "$ENGINE_PACKAGE=$other") >&2
+    dpkg-deb -x "$target"/deb/*.deb "$target/root"
+    init="$(find "$target/root" -path '*/yt_dlp/__init__.py' | head -n 1)"
+  fi
+  [ -n "$init" ] && dirname "$(dirname "$init")"
+}
+
 # build QT_MAJOR BUILD_DIR [extra cmake args...]
 build() {
   local qt="$1" dir="$2"

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with Qt 5 and Qt 6 and runs every test.
+# Installs what is missing, builds with Qt 5 and Qt 6 and runs every test;
+# the engine-facing ones a second time against the other engine version.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_missing
 install_locales
+other_engine_path="$(other_engine "$REPO/build/engines")"
 
 echo "=== Qt 5 build ==="
 build 5 "$REPO/build/qt5"
 echo "=== Qt 5 tests ==="
 (cd "$REPO/build/qt5" && ctest --output-on-failure -j2 --timeout 600)
+if [ -n "$other_engine_path" ]; then
+  echo "=== Qt 5 engine tests, engine from $other_engine_path ==="
+  (cd "$REPO/build/qt5" && QUILLOW_ENGINE_PATH="$other_engine_path" ctest --output-on-failure -j2 --timeout 600 -L engine)
+else
+  echo "=== apt knows no other engine version: the engine tests ran once ==="
+fi
 
 echo "=== Debian package ==="
 bash "$REPO/scripts/package.sh"

@@ -59,6 +59,37 @@ class QuietLogger:
         pass
 
 
+def identity():
+    """The engine's version and the folder it was imported from."""
+    try:
+        from yt_dlp.version import __version__ as version
+    except Exception:
+        version = getattr(yt_dlp, '__version__', None) or 'of unknown version'
+    where = getattr(yt_dlp, '__file__', None)
+    where = os.path.dirname(where) if where else ' '.join(getattr(yt_dlp, '__path__', None) or ['?'])
+    return str(version), where
+
+
+# Overriding get_output_path relies on the engine naming every file through
+# it, which its public interface does not promise. An engine without the
+# method would write into the working folder, so the folder then goes into
+# the template, where only '%' can be escaped.
+NAMES_FILES_THROUGH_OUTPUT_PATH = callable(getattr(yt_dlp.YoutubeDL, 'get_output_path', None))
+
+
+class FolderNotLiteral(Exception):
+    pass
+
+
+def template_with_folder(folder, name):
+    # The engine expands a leading '~' and $NAME anywhere in a template, and
+    # has no escape for either: refuse rather than write somewhere else.
+    if folder.startswith('~') or '$' in folder:
+        raise FolderNotLiteral(
+            "this engine has no get_output_path and would expand the '~' or '$' in the folder %r" % folder)
+    return os.path.join(folder.replace('%', '%%'), name)
+
+
 class LiteralFolderYDL(yt_dlp.YoutubeDL):
     """Joins file names to a folder taken literally.
 
@@ -72,6 +103,9 @@ class LiteralFolderYDL(yt_dlp.YoutubeDL):
     def __init__(self, params, folder):
         self._literal_folder = folder
         super().__init__(params)
+        # Registered once through the public call; each download sets the list.
+        self.quillow_hooks = hooks = []
+        self.add_progress_hook(lambda progress: [hook(progress) for hook in hooks])
 
     def get_output_path(self, dir_type='', filename=None):
         if self._literal_folder is None:
@@ -82,6 +116,8 @@ class LiteralFolderYDL(yt_dlp.YoutubeDL):
 def open_instance(params, folder):
     params = dict(params)
     params['logger'] = QuietLogger()
+    if folder is not None and not NAMES_FILES_THROUGH_OUTPUT_PATH:
+        params['outtmpl'], folder = template_with_folder(folder, params.get('outtmpl', '')), None
     ydl = LiteralFolderYDL(params, folder)
     ydl.__enter__()
     return ydl
@@ -199,6 +235,10 @@ def download(ydl, info):
     ydl.process_ie_result(record, download=True)
 
 
+def set_progress_hooks(ydl, hooks):
+    ydl.quillow_hooks[:] = hooks
+
+
 def clear_cache(ydl):
     try:
         ydl.cache.remove()
@@ -210,15 +250,21 @@ def warm_up():
     # The first extraction of a process spends most of its time compiling the
     # address patterns of every extractor and loading the extractor classes
     # that the generic extractor asks about embeds. Do both now, on an empty page.
+    # The extractor table is no part of the engine's public interface: without
+    # it there is nothing to warm up. Returns why it was skipped, if it was.
     ydl = yt_dlp.YoutubeDL({'quiet': True, 'logger': QuietLogger()})
+    ies = getattr(ydl, '_ies', None)
+    if not isinstance(ies, dict):
+        return 'this engine has no extractor table'
     address, page = 'http://127.0.0.1/', '<html><head></head><body></body></html>'
-    for ie in ydl._ies.values():
+    for ie in ies.values():
         try:
             ie.suitable(address)
             for _ in ie.extract_from_webpage(ydl, address, page):
                 pass
         except Exception:
             pass
+    return ''
 )PY";
 
 std::atomic<bool> s_started{false};
@@ -255,6 +301,13 @@ void waitForWarmUp()
     w.done.wait(lock, [&w] { return !w.running; });
 }
 
+void traceLine(const std::string &text)
+{
+    const std::string line = "engine: " + text + '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
 py::object *s_glue = nullptr; // leaked on purpose: never released after exit starts
 std::string s_glueError;
 
@@ -268,11 +321,18 @@ py::object *glue(std::string *error)
         try {
             py::module_ module = py::module_::import("types").attr("ModuleType")("quillow_glue");
             py::exec(kGlue, module.attr("__dict__"));
-            if (!s_glue)
+            if (!s_glue) {
                 s_glue = new py::object(module);
+                // Which engine runs matters for every report about a site.
+                py::tuple id = module.attr("identity")();
+                traceLine("yt-dlp " + py::str(id[0]).cast<std::string>() + " loaded from " +
+                          py::str(id[1]).cast<std::string>());
+            }
         } catch (py::error_already_set &e) {
-            if (!s_glue)
+            if (!s_glue) {
                 s_glueError = exceptionText(e);
+                traceLine("yt-dlp could not be loaded: " + s_glueError);
+            }
         }
     }
     if (!s_glue && error)
@@ -435,9 +495,15 @@ void MediaEngine::warmUpAsync()
         {
             py::gil_scoped_acquire gil;
             try {
-                if (py::object *g = glue(nullptr))
-                    g->attr("warm_up")();
-            } catch (py::error_already_set &) {
+                if (py::object *g = glue(nullptr)) {
+                    const std::string skipped = py::str(g->attr("warm_up")()).cast<std::string>();
+                    if (!skipped.empty())
+                        traceLine("warm-up skipped: " + skipped);
+                }
+            } catch (py::error_already_set &e) {
+                traceLine("warm-up skipped: " + exceptionText(e));
+            } catch (const std::exception &e) {
+                traceLine(std::string("warm-up skipped: ") + e.what());
             }
         }
         WarmUpState &w = warmUpState();
@@ -597,7 +663,7 @@ bool MediaEngine::download(EngineFailure *failure)
             }));
         }
         // The instance may exist before the callback was set (clearCache opens it).
-        d->ydl.attr("_progress_hooks") = hooks;
+        s_glue->attr("set_progress_hooks")(d->ydl, hooks);
         s_glue->attr("download")(d->ydl, d->info);
     } catch (py::error_already_set &e) {
         return d->pythonFailure(e, failure);

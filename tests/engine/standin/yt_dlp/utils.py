@@ -1,0 +1,14 @@
+class DownloadError(Exception):
+    pass
+
+
+class ContentTooShortError(Exception):
+    pass
+
+
+class ExtractorError(Exception):
+    pass
+
+
+class UnavailableVideoError(Exception):
+    pass

@@ -1,0 +1,1 @@
+__version__ = '1999.01.01.standin'
