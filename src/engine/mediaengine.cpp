@@ -250,8 +250,8 @@ def warm_up():
     # The first extraction of a process spends most of its time compiling the
     # address patterns of every extractor and loading the extractor classes
     # that the generic extractor asks about embeds. Do both now, on an empty page.
-    # The extractor table is no part of the engine's public interface: without
-    # it there is nothing to warm up. Returns why it was skipped, if it was.
+    # The extractor table is no part of the engine's public interface: an
+    # engine without it gets no warm-up. Returns why it was skipped, if it was.
     ydl = yt_dlp.YoutubeDL({'quiet': True, 'logger': QuietLogger()})
     ies = getattr(ydl, '_ies', None)
     if not isinstance(ies, dict):

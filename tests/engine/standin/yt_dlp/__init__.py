@@ -49,8 +49,11 @@ class YoutubeDL:
             return '%dx%d' % (fmt['width'], fmt['height'])
         return default
 
+    def prepare_filename(self, info):
+        return self.params.get('outtmpl', '%(title)s.%(ext)s') % {'title': info['title'], 'ext': info['ext']}
+
     def process_ie_result(self, info, download=True):
-        name = self.params.get('outtmpl', '%(title)s.%(ext)s') % {'title': info['title'], 'ext': info['ext']}
+        name = self.prepare_filename(info)
         folder = os.path.dirname(name)
         if folder:
             os.makedirs(folder, exist_ok=True)

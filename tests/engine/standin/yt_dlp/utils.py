@@ -12,3 +12,8 @@ class ExtractorError(Exception):
 
 class UnavailableVideoError(Exception):
     pass
+
+
+def determine_ext(url, default_ext='unknown_video'):
+    tail = url.partition('?')[0].rpartition('.')[2]
+    return tail if tail.isalnum() else default_ext
