@@ -231,7 +231,11 @@ def fit_title(ydl, record):
 def download(ydl, info):
     # The same path as loading a saved info file: no second extraction.
     record = ydl.sanitize_info(dict(info), ydl.params.get('clean_infojson', True))
-    fit_title(ydl, record)
+    title = record.get('title')
+    try:
+        fit_title(ydl, record)
+    except Exception:
+        record['title'] = title  # names we cannot measure are left as the engine makes them
     ydl.process_ie_result(record, download=True)
 
 
