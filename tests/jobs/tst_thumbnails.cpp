@@ -293,12 +293,29 @@ private slots:
             QCOMPARE(canned.counts.value(cannedPath), before + 1);
     }
 
-    void failedFetchKeepsTheEarlierPicture()
+    // A row that already shows a picture: a failed fetch keeps it, while an
+    // answer that is no picture (an error page) replaces it with an empty one.
+    void laterFetchOverAPicture_data()
     {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QSize>("shownAfter"); // empty: no picture of its own
+        QTest::newRow("unreachable server keeps the picture")
+            << QStringLiteral("http://127.0.0.1:%1/t.jpg").arg(closedPort()) << QSize(160, 90);
+        QTest::newRow("error page clears the picture") << site->url(QStringLiteral("/no-such-thumb.jpg")) << QSize();
+    }
+    void laterFetchOverAPicture()
+    {
+        QFETCH(QString, address);
+        QFETCH(QSize, shownAfter);
         Row row;
         row.fetch(site->url(QStringLiteral("/thumb.jpg")));
-        row.fetch(QStringLiteral("http://127.0.0.1:%1/t.jpg").arg(closedPort()));
         QCOMPARE(shownPixmap(row.label).size(), QSize(160, 90));
+        row.fetch(address);
+        const QPixmap shown = shownPixmap(row.label);
+        QCOMPARE(shown.isNull(), shownAfter.isEmpty());
+        if (!shownAfter.isEmpty())
+            QCOMPARE(shown.size(), shownAfter);
+        QVERIFY(row.label->styleSheet().contains(QStringLiteral("itemimage.png")));
     }
 
     void retryFetchesAgain()
