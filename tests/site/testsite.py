@@ -27,6 +27,8 @@ Pages (titles are what the engine reads):
   /long.html      "Long Clip Test": one <video> of /long.mp4, a single file of
                   a few MB (noisy 256x144 video and audio), too big to sit in
                   the socket buffers, so a reader that stops stalls the server.
+  /big.html       "Big File Test": one <video> of /big.mp4, which exists only
+                  after /_control/bigfile (below) has made it.
   /thumb.jpg      a 160x90 JPEG;  /thumb-wide.jpg  a 640x90 JPEG.
   /titled.html?title=T   made per request: like /dash.html (same manifest and
                   thumbnail), titled T exactly (any text, UTF-8 in the query).
@@ -54,10 +56,17 @@ A "path" is an exact request path such as /plain.mp4; a path ending in "/"
   /_control/lengths?send=0[&path=P]    send no length: no Content-Length, no
                                        total in Content-Range; the connection
                                        closes after the body (send=1 undoes)
+  /_control/bigfile?bytes=N            make /big.mp4 of N bytes: /long.mp4 with
+                                       an MP4 free box of zeros after it, so
+                                       a valid file of any size, made at once
   /_control/drops?path=P               number of transfers of P that the idle
                                        rule cut off mid-body (text)
   /_control/count?path=P               number of requests for P so far (text)
   /_control/counts                     all request counts, as JSON
+  /_control/transfer?path=P            the last transfer of P as JSON: when its
+                                       request came and when its last byte
+                                       went, in seconds of the system's
+                                       monotonic clock (CLOCK_MONOTONIC)
   /_control/reset                      remove every throttle, limit, idle time,
                                        send buffer size, length rule; zero counts
                                        and drops
@@ -121,6 +130,10 @@ PAGES = {
     '/long.html': '''<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Long Clip Test</title></head>
 <body><video controls poster="{base}/thumb.jpg" src="{base}/long.mp4"></video></body></html>
+''',
+    '/big.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Big File Test</title></head>
+<body><video controls poster="{base}/thumb.jpg" src="{base}/big.mp4"></video></body></html>
 ''',
 }
 
@@ -215,6 +228,24 @@ def make_short_media(root, video, tone, h264):
         f.write(VTT)
 
 
+def make_big_file(root, size):
+    """/big.mp4 of `size` bytes: long.mp4 followed by a free box of zeros.
+
+    The zeros are a hole in a sparse file, so even hundreds of MB take no
+    time and no disk to make, and reading them costs no disk either."""
+    with open(os.path.join(root, 'long.mp4'), 'rb') as f:
+        media = f.read()
+    padding = size - len(media)
+    if padding < 8 or padding >= 2 ** 32:
+        raise ValueError('size out of range')
+    path = os.path.join(root, 'big.mp4')
+    with open(path + '.tmp', 'wb') as f:
+        f.write(media)
+        f.write(padding.to_bytes(4, 'big') + b'free')
+        f.truncate(size)
+    os.replace(path + '.tmp', path)
+
+
 def write_pages(root, base):
     # Pages are plain files like the media, so throttles and limits apply to them too.
     for path, text in PAGES.items():
@@ -235,6 +266,7 @@ class Rules:
             self.limit = {}
             self.counts = {}
             self.drops = {}
+            self.transfers = {}
             self.idle = 0.0
             self.send_buffer = 0
             self.no_length = {}
@@ -262,6 +294,10 @@ class Rules:
     def count(self, path):
         with self.lock:
             self.counts[path] = self.counts.get(path, 0) + 1
+
+    def transferred(self, path, start, end):
+        with self.lock:
+            self.transfers[path] = {'start': start, 'end': end}
 
     def dropped(self, path):
         with self.lock:
@@ -304,6 +340,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = titled_page(self.server.base, query.get('title', [''])[0], query.get('subs') == ['1'])
             body = body.encode('utf-8')
             return self.send_bytes(200, body, CONTENT_TYPES['.html'], head)
+        self.request_time = time.monotonic()
         file = os.path.normpath(os.path.join(self.server.media_root, path.lstrip('/')))
         if not file.startswith(self.server.media_root + os.sep) or not os.path.isfile(file):
             return self.send_bytes(404, b'Not found\n', 'text/plain', head)
@@ -366,6 +403,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(file, 'rb') as f:
             f.seek(start)
             complete = self.copy(f, stop - start, path)
+        RULES.transferred(path, self.request_time, time.monotonic())
         if not complete:
             # The reader stood still for the idle time: give up on it, as a
             # real server does with a stalled client.
@@ -427,12 +465,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     RULES.no_length[path] = True
                 else:
                     RULES.no_length.pop(path, None)
+        elif command == 'bigfile':
+            try:
+                make_big_file(self.server.media_root, int(query.get('bytes', ['0'])[0]))
+            except ValueError as e:
+                return self.send_bytes(400, f'{e}\n'.encode(), 'text/plain')
         elif command == 'drops':
             with RULES.lock:
                 answer = str(RULES.drops.get(path, 0))
         elif command == 'count':
             with RULES.lock:
                 answer = str(RULES.counts.get(path, 0))
+        elif command == 'transfer':
+            with RULES.lock:
+                answer = json.dumps(RULES.transfers.get(path))
         elif command == 'counts':
             with RULES.lock:
                 answer = json.dumps(RULES.counts, sort_keys=True)

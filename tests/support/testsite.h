@@ -16,6 +16,8 @@ public:
     bool isRunning() const { return m_port != 0; }
     QString errorText() const { return m_error; }
     int port() const { return m_port; }
+    // The site's own process, which a benchmark leaves out of its figures.
+    qint64 processId() const { return m_process.processId(); }
     // Absolute address of a path such as "/dash.html".
     QString url(const QString &path) const;
 
