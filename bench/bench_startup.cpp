@@ -5,7 +5,9 @@
 // (bench_barewindow) built next to it, taken the same way, runs alternating.
 // "On the screen" is the moment the pixel at the screen's centre, which both
 // windows cover, first differs from the black root window: the first frame
-// has been drawn. Medians and their ratio go to standard output.
+// has been drawn. The CPU time that the process has used by then (all its
+// threads, in steps of 10 ms) is less disturbed by other load on the machine.
+// Medians and their ratios go to standard output.
 #include "benchsupport.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -33,10 +35,16 @@ QRgb centrePixel(QScreen *screen)
     return screen->grabWindow(0, g.width() / 2, g.height() / 2, 1, 1).toImage().pixel(0, 0);
 }
 
-// Milliseconds from the spawn of `program` until the centre pixel changes,
-// or -1. The program is killed afterwards.
-double timeToFirstFrame(QScreen *screen, const QString &program, const QString &workDir)
+struct FirstFrame {
+    double wallMs = -1; // -1: no frame
+    double cpuMs = 0;
+};
+
+// From the spawn of `program` until the centre pixel changes. The program is
+// killed afterwards.
+FirstFrame timeToFirstFrame(QScreen *screen, const QString &program, const QString &workDir)
 {
+    FirstFrame frame;
     const QRgb before = centrePixel(screen);
     QByteArray path = QFile::encodeName(program);
     char *argv[] = {path.data(), nullptr};
@@ -48,16 +56,16 @@ double timeToFirstFrame(QScreen *screen, const QString &program, const QString &
     const bool started = posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, environ) == 0;
     QDir::setCurrent(QString::fromLocal8Bit(oldDir));
     if (!started)
-        return -1;
-    double shownMs = -1;
+        return frame;
     while (clock.elapsed() < kBoundMs) {
         if (centrePixel(screen) != before) {
-            shownMs = clock.nsecsElapsed() / 1e6;
+            frame.wallMs = clock.nsecsElapsed() / 1e6;
+            frame.cpuMs = processCpuMs(pid).value_or(0);
             break;
         }
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid)
-            return -1; // ended without a window
+            return frame; // ended without a window
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     kill(pid, SIGKILL);
@@ -68,7 +76,7 @@ double timeToFirstFrame(QScreen *screen, const QString &program, const QString &
     while (centrePixel(screen) != before && settle.elapsed() < 5000)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return shownMs;
+    return frame;
 }
 } // namespace
 
@@ -91,20 +99,24 @@ int main(int argc, char **argv)
     // A first run of each, not counted, puts both in the page cache.
     timeToFirstFrame(screen, bare, work.path());
     timeToFirstFrame(screen, ours, work.path());
-    QList<double> oursMs, bareMs;
+    QList<double> oursMs, bareMs, oursCpu, bareCpu;
     for (int i = 0; i < runs; ++i) {
-        const double b = timeToFirstFrame(screen, bare, work.path());
-        const double o = timeToFirstFrame(screen, ours, work.path());
-        if (b < 0 || o < 0)
+        const FirstFrame b = timeToFirstFrame(screen, bare, work.path());
+        const FirstFrame o = timeToFirstFrame(screen, ours, work.path());
+        if (b.wallMs < 0 || o.wallMs < 0)
             return std::printf("a window did not show\n"), 1;
-        std::printf("run %d: bare window %.1f ms, ours %.1f ms\n", i + 1, b, o);
+        std::printf("run %d: bare window %.1f ms (CPU %.0f ms), ours %.1f ms (CPU %.0f ms)\n", i + 1, b.wallMs,
+                    b.cpuMs, o.wallMs, o.cpuMs);
         std::fflush(stdout);
-        bareMs << b;
-        oursMs << o;
+        bareMs << b.wallMs;
+        oursMs << o.wallMs;
+        bareCpu << b.cpuMs;
+        oursCpu << o.cpuMs;
     }
     std::printf("start to first frame, medians of %d runs\n", runs);
-    std::printf("bare frameless 1200x800 Qt window: %.1f ms\n", median(bareMs));
-    std::printf("ours:                              %.1f ms\n", median(oursMs));
-    std::printf("ratio ours / bare: %.2f (goal <= 1.15)\n", median(oursMs) / median(bareMs));
+    std::printf("bare frameless 1200x800 Qt window: %6.1f ms, CPU %4.0f ms\n", median(bareMs), median(bareCpu));
+    std::printf("ours:                              %6.1f ms, CPU %4.0f ms\n", median(oursMs), median(oursCpu));
+    std::printf("ratio ours / bare: %.2f (goal <= 1.15), CPU %.2f\n", median(oursMs) / median(bareMs),
+                median(oursCpu) / median(bareCpu));
     return 0;
 }

@@ -94,10 +94,7 @@ double cpuAt(const QList<CpuSample> &samples, double atMs)
     return cpu;
 }
 
-namespace {
-// User plus system time of a live process, all its threads, from /proc (in
-// clock ticks, so 10 ms steps); none once it has ended.
-std::optional<double> procCpuMs(pid_t pid)
+std::optional<double> processCpuMs(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
@@ -109,7 +106,6 @@ std::optional<double> procCpuMs(pid_t pid)
     // Fields 14 and 15 of the file: utime and stime.
     return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / sysconf(_SC_CLK_TCK);
 }
-} // namespace
 
 TimedRun runTimed(const QString &program, const QStringList &args, int timeoutMs)
 {
@@ -141,7 +137,7 @@ TimedRun runTimed(const QString &program, const QStringList &args, int timeoutMs
             return run;
         }
         const double now = monotonicMs();
-        if (const std::optional<double> cpu = procCpuMs(pid))
+        if (const std::optional<double> cpu = processCpuMs(pid))
             run.cpu << CpuSample{now, *cpu};
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <optional>
 
 // Helpers shared by the benchmarks: memory and time of processes as seen
 // from outside, and the yt-dlp command line that matches a choice.
@@ -16,6 +17,9 @@ qint64 selfRssKb();
 
 // User plus system time of this process so far, in ms.
 double selfCpuMs();
+// User plus system time of a live process, all its threads, from /proc (in
+// clock ticks, so 10 ms steps); none once it has ended.
+std::optional<double> processCpuMs(qint64 pid);
 // The system's monotonic clock (CLOCK_MONOTONIC), in ms.
 double monotonicMs();
 

@@ -10,6 +10,10 @@ ApplicationContext::ApplicationContext(int &argc, char **argv, const QString &na
     QApplication::setApplicationDisplayName(name);
     // Lets the desktop match the window to the installed menu entry and icon.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(BuildSettings::applicationId));
+    // Every widget paints in software. Left to decide per window, Qt would
+    // load the system's OpenGL driver for the main window at its first show,
+    // which on X11 costs more start-up time than all of our own set-up.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     m_app = std::make_unique<QApplication>(argc, argv);
     Q_INIT_RESOURCE(images);
     // The task bar shows the product name and the logo's mark (the wide

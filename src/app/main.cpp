@@ -1,4 +1,5 @@
 #include "app/applicationcontext.h"
+#include "app/firstframe.h"
 #include "app/window.h"
 #include "buildsettings.h"
 #include "engine/mediaengine.h"
@@ -8,11 +9,11 @@ int main(int argc, char **argv)
 {
     ApplicationContext context(argc, argv, QString::fromLatin1(BuildSettings::applicationName),
                                QString::fromLatin1(BuildSettings::applicationVersion));
-    MediaEngine::startInterpreter();
-    MediaEngine::warmUpAsync();
-
     Window window;
     window.show();
+    // Starting the engine is heavy, and the window's first frame needs none of it.
+    MediaEngine::expectStart();
+    afterFirstFrame(&window, [] { MediaEngine::startInBackground(); });
     const int code = context.exec();
 
     // Workers may still be inside the engine or held by a pause: nothing needs

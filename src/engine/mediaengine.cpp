@@ -291,6 +291,7 @@ struct WarmUpState {
     std::mutex mutex;
     std::condition_variable done;
     bool running = false;
+    bool starting = false; // the interpreter is yet to start in the background
 };
 WarmUpState &warmUpState()
 {
@@ -302,7 +303,7 @@ void waitForWarmUp()
 {
     WarmUpState &w = warmUpState();
     std::unique_lock<std::mutex> lock(w.mutex);
-    w.done.wait(lock, [&w] { return !w.running; });
+    w.done.wait(lock, [&w] { return !w.running && !w.starting; });
 }
 
 void traceLine(const std::string &text)
@@ -517,6 +518,26 @@ void MediaEngine::warmUpAsync()
     }).detach();
 }
 
+void MediaEngine::expectStart()
+{
+    std::lock_guard<std::mutex> lock(warmUpState().mutex);
+    warmUpState().starting = true;
+}
+
+void MediaEngine::startInBackground()
+{
+    expectStart();
+    std::thread([] {
+        startInterpreter();
+        // The warm-up takes the waiting calls over before the start lets go of them.
+        warmUpAsync();
+        WarmUpState &w = warmUpState();
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.starting = false;
+        w.done.notify_all();
+    }).detach();
+}
+
 MediaEngine::MediaEngine(const QVariantMap &settings) : d(new Impl)
 {
     d->settings = settings;
@@ -593,9 +614,9 @@ bool MediaEngine::Impl::pythonFailure(py::error_already_set &e, EngineFailure *f
 
 bool MediaEngine::extract(const QString &url, MediaInfo *info, EngineFailure *failure)
 {
+    waitForWarmUp(); // also while the interpreter is still starting
     if (!s_usable)
         return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: no interpreter"));
-    waitForWarmUp();
     QByteArray json;
     {
         py::gil_scoped_acquire gil;
@@ -627,9 +648,9 @@ EngineInstance MediaEngine::instance() const
 
 void MediaEngine::clearCache()
 {
+    waitForWarmUp();
     if (!s_usable)
         return;
-    waitForWarmUp();
     py::gil_scoped_acquire gil;
     try {
         if (d->open(nullptr))
@@ -646,9 +667,9 @@ void MediaEngine::setProgressCallback(std::function<void(const ProgressRecord &)
 
 bool MediaEngine::download(EngineFailure *failure)
 {
+    waitForWarmUp(); // also while the interpreter is still starting
     if (!s_usable)
         return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: no interpreter"));
-    waitForWarmUp();
     py::gil_scoped_acquire gil;
     try {
         if (!d->open(failure))

@@ -25,6 +25,11 @@ public:
     static void startInterpreter();
     // Imports the engine on a background thread so that the first analysis is fast.
     static void warmUpAsync();
+    // Engine calls from now on wait for startInBackground, which is to follow.
+    static void expectStart();
+    // Starts the interpreter, then the warm-up, on a thread of their own, so
+    // that the calling thread never touches Python. Engine calls wait meanwhile.
+    static void startInBackground();
 
     explicit MediaEngine(const QVariantMap &settings);
     ~MediaEngine(); // closes the instance and releases its Python objects
