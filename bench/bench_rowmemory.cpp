@@ -10,6 +10,7 @@
 // process's resident memory is read; the growth from the 10th row to the
 // last, per row, is what a row costs. The goal is about the difference:
 // at most 0.3 MiB per completed download beyond what a failed row costs.
+// BENCH_TRIM=1 returns the C heap's free pages before each reading.
 #include "app/window.h"
 #include "benchsupport.h"
 #include "engine/mediaengine.h"
@@ -28,6 +29,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -90,6 +92,10 @@ int rows(const QString &kind, int count)
         }
         w.listWidget->scrollToBottom();
         settle(300); // the last reports, the thumbnail, the row's first paint
+        // BENCH_TRIM=1 hands the C heap's free pages back first, to tell
+        // memory still in use from memory merely kept by the allocator.
+        if (qEnvironmentVariableIsSet("BENCH_TRIM"))
+            malloc_trim(0);
         std::printf("rss %d %lld\n", i, selfRssKb());
         std::fflush(stdout);
     }

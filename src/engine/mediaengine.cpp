@@ -555,6 +555,14 @@ MediaEngine::~MediaEngine()
     }
     d->info = py::object();
     d->ydl = py::object();
+    // An engine instance and its extractors and downloaders refer to each
+    // other, so dropping them frees nothing until the collector finds the
+    // cycle; left to itself it rarely looks among old objects, and every
+    // attempt would leave its instance and information record behind.
+    try {
+        py::module_::import("gc").attr("collect")();
+    } catch (py::error_already_set &) {
+    }
 }
 
 py::dict MediaEngine::Impl::params() const
