@@ -14,6 +14,7 @@ PACKAGES=(
   microsocks tinyproxy
   locales
   dpkg-dev file lintian desktop-file-utils appstream
+  dbus
 )
 
 install_missing() {

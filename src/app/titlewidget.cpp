@@ -63,6 +63,10 @@ void TitleWidget::buildBar()
     label_3 = barButton("label_3", {1069, 22, 15, 11}, "menu.png");
     label_4 = barButton("label_4", {1113, 26, 14, 2}, "min.png");
     label_5 = barButton("label_5", {1149, 23, 11, 11}, "close.png");
+    // Images only: screen readers need to be told what they do.
+    label_3->setAccessibleName(tr("Help menu"));
+    label_4->setAccessibleName(tr("Minimize"));
+    label_5->setAccessibleName(tr("Close"));
     label_line = barButton("label_line", {1039, 0, 1, 50}, "line.png");
 
     connect(label_3, &QPushButton::clicked, this, &TitleWidget::menu);

@@ -20,6 +20,7 @@ Window::Window() : QWidget(nullptr)
     setFixedSize(1200, 800);
     title = new TitleWidget(this);
     title->setGeometry(0, 0, 1200, 39);
+    setUpConveniences();
 }
 
 Window::~Window()

@@ -4,10 +4,12 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <QWidget>
 
+class DesktopNotifier;
 class FormatDialog;
 class QLabel;
 class QProgressBar;
@@ -18,7 +20,9 @@ class TitleWidget;
 // The main window: owner of every job row, its per-row state and its workers.
 // Its slots are spread over files by what they serve: rows (window_rows),
 // the dialog's outcome (window_choice), row controls (window_lifecycle),
-// progress (window_progress) and thumbnails (window_thumbnails).
+// progress (window_progress) and thumbnails (window_thumbnails); keyboard
+// paste, drops and hand-overs (window_input), dialogs of several addresses
+// (window_batch) and notifications (window_notifications).
 class Window : public QWidget, public Ui_Form, public DragToMove {
     Q_OBJECT
 public:
@@ -64,6 +68,10 @@ public:
 
     void download_url(const QVariantList &values, const QString &outmlp, bool retry, int ee);
 
+    // Pasted with the keyboard or dropped: several addresses, one a line,
+    // become a row each; any other text goes by the paste button's rule.
+    void takeText(const QString &text);
+
 public slots:
     void buttonclicked();
     void getVideo(QVariantList values);
@@ -78,10 +86,20 @@ public slots:
     void image_url(QVariantList values);
     void getImage(QVariantList values);
 
+    void pasteFromKeyboard();
+    // Addresses from the command line or a later start, a row each.
+    void takeAddresses(const QStringList &addresses);
+    // A later start's hand-over: its addresses, and the window to the front.
+    void handOver(const QStringList &addresses);
+    void bringToFront();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     // Keeps `worker` under `key`; a replaced worker lives on until its thread ends.
@@ -91,7 +109,18 @@ private:
     {
         return qobject_cast<T *>(thread_pool.value(key));
     }
+    void setUpConveniences();
+    // The paste button's rule: a row for the whole text, or the message box.
+    void takeSingle(const QString &text);
+    // A new row for `address`, with its analysis started; returns its number.
+    int addRow(const QString &address);
     void buildRow(int row, const QString &address);
+    // Rows whose dialogs come one after another, never stacked.
+    void addBatch(const QStringList &addresses);
+    bool deferDialog(const QVariantList &values);
+    void dialogEnded(int row);
+    void openNextWaitingDialog();
+    void announceOutcome(int row, bool completed, const QString &title);
     void startAnalysis(int row);
     void showCount();
     // Hides the row's item and lowers the count, once.
@@ -101,4 +130,10 @@ private:
     // Open folder and close; pause, resume, speed and the analysing look hidden.
     void showCompletedLook(int index);
     static int rowOf(QPushButton *btn);
+
+    QSet<int> m_batchRows;
+    QList<QVariantList> m_waitingDialogs;
+    bool m_batchDialogOpen = false;
+    QSet<int> m_completionAnnounced;
+    DesktopNotifier *m_notifier = nullptr;
 };

@@ -186,6 +186,7 @@ void FormatDialog::buildHeader()
     label_close->setObjectName(QStringLiteral("label_close"));
     label_close->setGeometry(495, 10, 12, 12);
     label_close->setStyleSheet(borderImage(QStringLiteral("close2.png")));
+    label_close->setAccessibleName(tr("Close"));
     // Otherwise it takes the first focus, and Enter or Space on a freshly
     // opened dialog would close it and with it the row.
     label_close->setFocusPolicy(Qt::NoFocus);

@@ -6,6 +6,8 @@
 
 void Window::getVideo(QVariantList values)
 {
+    if (deferDialog(values))
+        return;
     auto *dialog = new FormatDialog(values.value(0).value<MediaInfo>(), values.value(1).toString(),
                                     values.value(2).toInt(), values.value(3).value<EngineInstance>());
     formatDialog = dialog;
@@ -15,6 +17,7 @@ void Window::getVideo(QVariantList values)
     // each dialog is released only once its own modal run is over.
     dialog->exec();
     dialog->deleteLater();
+    dialogEnded(values.value(2).toInt());
 }
 
 void Window::formatFinish(QVariantList values)

@@ -27,10 +27,15 @@ void Window::add_to_table(QVariantList values)
 
     // The failure form has two fields; a video titled "exception" still has nine.
     if (values.size() == 2 && values.value(1).toString() == QLatin1String("exception")) {
+        // A failure the row already shows is not news.
+        const QString failedText = QStringLiteral("Download failed, please retry. ");
+        const bool fresh = lable7List.at(index)->isHidden() || lable7List.at(index)->text() != failedText;
         for (QLabel *detail : {lable8List.at(index), lable9List.at(index), lable10List.at(index), totalList.at(index),
                                houzhuiList.at(index), etaList.at(index), lable11List.at(index), speedList.at(index)})
             detail->hide();
-        showFailedLook(index, QStringLiteral("Download failed, please retry. "));
+        showFailedLook(index, failedText);
+        if (fresh)
+            announceOutcome(index + 1, false, titleList.at(index)->text());
         return;
     }
 
@@ -102,4 +107,6 @@ void Window::downloadFinished(QVariantList values)
     etaList.at(index)->setText(durationText(seconds(formatVaules1List.value(index).value(3))));
     etaList.at(index)->show();
     showCompletedLook(index);
+    // Only now are the files complete: a merge follows the last report.
+    announceOutcome(index + 1, true, titleList.at(index)->text());
 }

@@ -4,6 +4,7 @@
 #include "app/dropshadow.h"
 #include "app/shadowunderlay.h"
 #include "app/window.h"
+#include "jobs/addresslines.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -36,15 +37,24 @@ QString imageStyle(const char *image)
 
 void Window::buttonclicked()
 {
-    const QString text = QApplication::clipboard()->text();
-    if (!text.contains(QStringLiteral("http"))) {
+    takeSingle(QApplication::clipboard()->text());
+}
+
+void Window::takeSingle(const QString &text)
+{
+    if (!holdsAddress(text)) {
         QMessageBox::information(this, QStringLiteral("Quillow Video Downloader"),
                                  QStringLiteral("No links in clipboard. Please copy a link from the browser "
                                                 "address bar and paste it into the program. "),
                                  QMessageBox::Ok);
         return;
     }
-    url_list.append(text);
+    addRow(text);
+}
+
+int Window::addRow(const QString &address)
+{
+    url_list.append(address);
     ++globalRow;
     ++globalTemp;
     afterFormatList.append(false);
@@ -52,9 +62,10 @@ void Window::buttonclicked()
     outmlpList.append(QString());
     browseFileList.append(QString());
     rowFormat = globalRow;
-    buildRow(rowFormat, text);
+    buildRow(rowFormat, address);
     startAnalysis(rowFormat);
     showCount();
+    return rowFormat;
 }
 
 void Window::buildRow(int row, const QString &address)
@@ -87,20 +98,23 @@ void Window::buildRow(int row, const QString &address)
     bar->hide();
     progressBarList.append(bar);
 
-    auto makeButton = [&](const QRect &geometry, const char *image, void (Window::*handler)(QPushButton *)) {
+    // The buttons show only an image: the accessible name says what each does.
+    auto makeButton = [&](const QRect &geometry, const char *image, const QString &accessibleName,
+                          void (Window::*handler)(QPushButton *)) {
         auto *button = new QPushButton(panel);
         button->setObjectName(rowName);
+        button->setAccessibleName(accessibleName);
         button->setGeometry(geometry);
         button->setStyleSheet(imageStyle(image));
         button->hide();
         connect(button, &QPushButton::clicked, this, [this, button, handler] { (this->*handler)(button); });
         return button;
     };
-    buttonList.append(makeButton({930, 40, 45, 45}, "pause.png", &Window::pause));
-    browseList.append(makeButton({930, 40, 45, 45}, "browse.png", &Window::browse));
-    startList.append(makeButton({930, 40, 45, 45}, "start.png", &Window::pause));
-    closeList.append(makeButton({1020, 20, 20, 20}, "close.png", &Window::itemclose));
-    retryList.append(makeButton({930, 40, 45, 45}, "retry.png", &Window::retry));
+    buttonList.append(makeButton({930, 40, 45, 45}, "pause.png", tr("Pause download"), &Window::pause));
+    browseList.append(makeButton({930, 40, 45, 45}, "browse.png", tr("Open folder"), &Window::browse));
+    startList.append(makeButton({930, 40, 45, 45}, "start.png", tr("Resume download"), &Window::pause));
+    closeList.append(makeButton({1020, 20, 20, 20}, "close.png", tr("Close row"), &Window::itemclose));
+    retryList.append(makeButton({930, 40, 45, 45}, "retry.png", tr("Retry"), &Window::retry));
 
     const QString info = QString::fromLatin1(kInfoStyle);
     auto *speed = makeLabel(panel, "label_2", {675, 83, 90, 20}, info, true);

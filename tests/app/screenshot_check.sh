@@ -6,6 +6,10 @@ program="$1"
 out="${2:-$PWD/window-shot.png}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# A runtime folder of its own: the program runs once per session and would
+# otherwise hand over to another test's instance and end.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 
 cat > "$work/shoot.sh" <<SCRIPT
 set -e

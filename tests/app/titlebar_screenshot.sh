@@ -10,6 +10,10 @@ out="$(realpath -m "${2:-$PWD}")"
 mkdir -p "$out"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# A runtime folder of its own: the program runs once per session and would
+# otherwise hand over to another test's instance and end.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$work/home/Desktop"
 
 cat > "$work/shoot.sh" <<SCRIPT

@@ -1,0 +1,216 @@
+// Notifications of a download's outcome, through the real window, on a
+// private session bus (run under dbus-run-session) with a stand-in service
+// that records what it gets.
+#include "app/desktopnotifier.h"
+#include "app/window.h"
+#include "engine/mediaengine.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+// Nothing listens here: the analyses fail at once, and no download starts.
+QString address(int row) { return QStringLiteral("http://127.0.0.1:9/video") + QString::number(row); }
+
+QVariantList report(int row, double percent, const QString &title)
+{
+    return {row, title, QStringLiteral("1.50MB"), QString(), QStringLiteral("  1.50KB/s"), int(percent),
+            QStringLiteral("downloading"), QStringLiteral("mp4"), 212};
+}
+
+QVariantList failure(int row) { return {row, QStringLiteral("exception")}; }
+} // namespace
+
+class TestNotifications : public QObject {
+    Q_OBJECT
+private:
+    QProcess *m_service = nullptr;
+    QList<QJsonObject> m_records;
+
+    void startService(const QStringList &options)
+    {
+        m_records.clear();
+        m_service = new QProcess(this);
+        m_service->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_service->start(QStringLiteral(QUILLOW_NOTIFICATION_SERVICE),
+                         options + QStringList{QStringLiteral("--lifetime"), QStringLiteral("60")});
+        QVERIFY(m_service->waitForStarted(10000));
+        QVERIFY(m_service->waitForReadyRead(10000));
+        QCOMPARE(m_service->readLine().trimmed(), QByteArray("ready"));
+        connect(m_service, &QProcess::readyReadStandardOutput, this, [this] {
+            while (m_service->canReadLine())
+                m_records.append(QJsonDocument::fromJson(m_service->readLine()).object());
+        });
+    }
+
+    void stopService()
+    {
+        if (!m_service)
+            return;
+        m_service->kill();
+        m_service->waitForFinished(5000);
+        delete m_service;
+        m_service = nullptr;
+    }
+
+    // Waits until a notification with this body has arrived.
+    bool arrived(const QString &body)
+    {
+        QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired()) {
+            for (const QJsonObject &record : qAsConst(m_records)) {
+                if (record.value(QStringLiteral("body")).toString() == body)
+                    return true;
+            }
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    static void waitForWorkers(Window &w)
+    {
+        for (QThread *worker : w.thread_pool)
+            worker->wait(30000);
+    }
+
+private slots:
+    void initTestCase() { MediaEngine::startInterpreter(); }
+    void init()
+    {
+        Window::globalRow = 0;
+        Window::globalTemp = 0;
+    }
+    void cleanup() { stopService(); }
+
+    void outcome_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("markup");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("body");
+        const QString clip = QStringLiteral("A short clip");
+        const QString cjk = QString(100, QChar(0x6F22));
+        QTest::newRow("completed behind other windows") << false << "complete" << clip << true
+                                                        << "Download complete" << clip;
+        QTest::newRow("failed behind other windows, named by the row's title line")
+            << false << "fail" << clip << true << "Download failed" << address(1);
+        QTest::newRow("completed while the window is active: nothing")
+            << true << "complete" << clip << true << QString() << QString();
+        QTest::newRow("failed while the window is active: nothing")
+            << true << "fail" << clip << true << QString() << QString();
+        QTest::newRow("completion reported twice: one notification")
+            << false << "complete twice" << clip << true << "Download complete" << clip;
+        QTest::newRow("failure reported twice: one notification")
+            << false << "fail twice" << clip << true << "Download failed" << address(1);
+        QTest::newRow("a closed row: nothing") << false << "closed" << clip << true << QString() << QString();
+        QTest::newRow("markup in a title is escaped for a service that reads markup")
+            << false << "complete" << "<b>Tom & Jerry</b>" << true << "Download complete"
+            << "&lt;b&gt;Tom &amp; Jerry&lt;/b&gt;";
+        QTest::newRow("a title goes as it is to a service without markup")
+            << false << "complete" << "<b>Tom & Jerry</b>" << false << "Download complete"
+            << "<b>Tom & Jerry</b>";
+        QTest::newRow("100 CJK characters") << false << "complete" << cjk << true << "Download complete" << cjk;
+    }
+
+    void outcome()
+    {
+        QFETCH(bool, active);
+        QFETCH(QString, event);
+        QFETCH(QString, title);
+        QFETCH(bool, markup);
+        QFETCH(QString, summary);
+        QFETCH(QString, body);
+        startService(markup ? QStringList() : QStringList{QStringLiteral("--no-markup")});
+
+        Window w;
+        w.show();
+        QWidget elsewhere; // another program's window, in front
+        elsewhere.show();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        for (int row = 1; row <= 2; ++row)
+            w.takeText(address(row));
+        waitForWorkers(w);
+        QTRY_COMPARE(w.lable7List.at(1)->text(), QStringLiteral("Analysis Failed."));
+        if (active) {
+            w.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+        }
+        QCOMPARE(w.isActiveWindow(), active);
+
+        if (event.startsWith(QLatin1String("complete"))) {
+            w.add_to_table(report(1, 50, title));
+            w.add_to_table(report(1, 100, title));
+            if (event == QLatin1String("complete twice"))
+                w.add_to_table(report(1, 100, title));
+        }
+        if (event == QLatin1String("closed")) {
+            // The user put the row away; a late report still reaches it.
+            w.itemclose(w.closeList.at(0));
+            w.add_to_table(failure(1));
+        }
+        if (event.startsWith(QLatin1String("fail"))) {
+            w.add_to_table(failure(1));
+            if (event == QLatin1String("fail twice"))
+                w.add_to_table(failure(1));
+        }
+
+        // Then row 2 fails while the window is behind: its notification comes
+        // after any of row 1's, since they are sent in order.
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        w.add_to_table(failure(2));
+        QVERIFY(arrived(address(2)));
+
+        const QList<QJsonObject> before = m_records.mid(0, m_records.size() - 1);
+        if (summary.isEmpty()) {
+            QCOMPARE(before.size(), 0);
+            return;
+        }
+        QCOMPARE(before.size(), 1);
+        const QJsonObject record = before.first();
+        QCOMPARE(record.value("summary").toString(), summary);
+        QCOMPARE(record.value("body").toString(), body);
+        QCOMPARE(record.value("app_name").toString(), QStringLiteral("Quillow Video Downloader"));
+        const QJsonObject hints = record.value("hints").toObject();
+        QCOMPARE(hints.value("category").toString(),
+                 summary == QLatin1String("Download complete") ? QStringLiteral("transfer.complete")
+                                                               : QStringLiteral("transfer.error"));
+        // The program's icon travels with the notification.
+        const QJsonObject image = hints.value("image-data").toObject();
+        QCOMPARE(image.value("width").toInt(), 64);
+        QCOMPARE(image.value("height").toInt(), 64);
+        QCOMPARE(image.value("channels").toInt(), 4);
+        QCOMPARE(image.value("bits_per_sample").toInt(), 8);
+        QVERIFY(image.value("has_alpha").toBool());
+        QCOMPARE(image.value("bytes").toInt(), image.value("rowstride").toInt() * 64);
+    }
+
+    void noServiceMeansNothingHappens()
+    {
+        DesktopNotifier notifier;
+        QFuture<bool> sent = notifier.notify(QStringLiteral("Download complete"), QStringLiteral("clip"));
+        QTRY_VERIFY_WITH_TIMEOUT(sent.isFinished(), 15000);
+        QCOMPARE(sent.result(), false);
+    }
+
+    void aSilentServiceDoesNotHoldTheWindow()
+    {
+        startService({QStringLiteral("--silent")});
+        DesktopNotifier notifier;
+        QFuture<bool> sent = notifier.notify(QStringLiteral("Download complete"), QStringLiteral("clip"));
+        // Back at once, though the service has not answered and will not.
+        QVERIFY(!sent.isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(sent.isFinished(), 15000);
+        QCOMPARE(sent.result(), false);
+        QVERIFY(m_records.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestNotifications)
+#include "tst_notifications.moc"
