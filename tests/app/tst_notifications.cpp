@@ -4,11 +4,14 @@
 #include "app/desktopnotifier.h"
 #include "app/window.h"
 #include "engine/mediaengine.h"
+#include "support/testsite.h"
+#include "support/windowdriver.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QtTest>
 
@@ -189,6 +192,34 @@ private slots:
         QCOMPARE(image.value("bits_per_sample").toInt(), 8);
         QVERIFY(image.value("has_alpha").toBool());
         QCOMPARE(image.value("bytes").toInt(), image.value("rowstride").toInt() * 64);
+    }
+
+    void aRealDownloadBehindOtherWindows()
+    {
+        // The whole road: the test site, the engine, the dialog, the worker.
+        startService({});
+        TestSite site;
+        QVERIFY2(site.isRunning(), qPrintable(site.errorText()));
+        QTemporaryDir folder;
+        // Held back until the window is behind another one.
+        QVERIFY(site.throttle(2000, QStringLiteral("/plain.mp4")));
+        Window w;
+        w.show();
+        const int row = pasteAndDownload(w, site.url(QStringLiteral("/plain.html")), folder.path(), DialogChoice(),
+                                         60000);
+        QVERIFY(row > 0);
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        QVERIFY(site.throttle(0, QStringLiteral("/plain.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, row), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_records.size(), 1, 15000);
+        // The title the row shows, as the engine named the video.
+        QCOMPARE(m_records.first().value("body").toString(), w.titleList.at(row - 1)->text());
+        QVERIFY(w.titleList.at(row - 1)->text().startsWith(QStringLiteral("Plain Clip Test")));
+        QCOMPARE(m_records.first().value("summary").toString(), QStringLiteral("Download complete"));
+        waitForWorkers(w);
     }
 
     void noServiceMeansNothingHappens()
