@@ -113,13 +113,17 @@ QFuture<bool> DesktopNotifier::notify(const QString &summary, const QString &bod
     shown.reportFinished();
     return shown.future();
 #else
+    const QString id = QString::fromLatin1(BuildSettings::applicationId);
     QVariantMap hints;
+    // The installed menu entry and theme icon, where there are; the pixels
+    // for where the program runs uninstalled.
+    hints.insert(QStringLiteral("desktop-entry"), id);
     hints.insert(QStringLiteral("image-data"), QVariant::fromValue(programImage()));
     if (!category.isEmpty())
         hints.insert(QStringLiteral("category"), category);
     // Reaching the bus and asking the service may take a moment the GUI
     // thread must not wait for; the answer to the notification is not wanted.
-    return QtConcurrent::run(senderPool(), [name, summary, body, hints] {
+    return QtConcurrent::run(senderPool(), [name, id, summary, body, hints] {
         QDBusConnection bus = QDBusConnection::sessionBus();
         const QDBusMessage capabilities =
             bus.call(serviceCall(QStringLiteral("GetCapabilities")), QDBus::Block, kAskServiceMs);
@@ -129,7 +133,7 @@ QFuture<bool> DesktopNotifier::notify(const QString &summary, const QString &bod
         const bool markup =
             capabilities.arguments().value(0).toStringList().contains(QStringLiteral("body-markup"));
         QDBusMessage call = serviceCall(QStringLiteral("Notify"));
-        call << name << uint(0) << QString() << summary << (markup ? body.toHtmlEscaped() : body) << QStringList()
+        call << name << uint(0) << id << summary << (markup ? body.toHtmlEscaped() : body) << QStringList()
              << hints << int(-1);
         return bus.send(call);
     });

@@ -1,4 +1,5 @@
 #include "app/singleinstance.h"
+#include "buildsettings.h"
 #include <QDataStream>
 #include <QDir>
 #include <QLocalSocket>
@@ -28,14 +29,19 @@ QString SingleInstance::defaultSocketPath()
 {
 #ifdef Q_OS_WIN
     // A pipe name; pipes are seen machine-wide, so the user's name keeps sessions apart.
-    return QStringLiteral("quillow-") + qEnvironmentVariable("USERNAME");
+    return QString::fromLatin1(BuildSettings::applicationId) + QLatin1Char('-') + qEnvironmentVariable("USERNAME");
 #else
     // XDG_RUNTIME_DIR where set: private to the user and gone at log-out.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
-    return folder + QStringLiteral("/quillow.socket");
+    return socketPathIn(folder);
 #endif
+}
+
+QString SingleInstance::socketPathIn(const QString &folder)
+{
+    return folder + QLatin1Char('/') + QString::fromLatin1(BuildSettings::applicationId) + QStringLiteral(".socket");
 }
 
 QString SingleInstance::socketPath() const { return m_socketPath; }

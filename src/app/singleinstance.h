@@ -19,6 +19,8 @@ public:
     bool isServing() const;
     QString socketPath() const;
     static QString defaultSocketPath();
+    // The socket's path in a runtime folder, named by the application id.
+    static QString socketPathIn(const QString &folder);
 
 signals:
     // A later start's addresses, in its order; empty when it brought none.

@@ -3,6 +3,7 @@
 // that records what it gets.
 #include "app/desktopnotifier.h"
 #include "app/window.h"
+#include "buildsettings.h"
 #include "engine/mediaengine.h"
 #include "support/testsite.h"
 #include "support/windowdriver.h"
@@ -107,7 +108,7 @@ private slots:
             << true << "complete" << clip << true << QString() << QString();
         QTest::newRow("failed while the window is active: nothing")
             << true << "fail" << clip << true << QString() << QString();
-        QTest::newRow("completion reported twice: one notification")
+        QTest::newRow("the end of an attempt reported twice: one notification")
             << false << "complete twice" << clip << true << "Download complete" << clip;
         QTest::newRow("failure reported twice: one notification")
             << false << "fail twice" << clip << true << "Download failed" << address(1);
@@ -149,8 +150,9 @@ private slots:
         if (event.startsWith(QLatin1String("complete"))) {
             w.add_to_table(report(1, 50, title));
             w.add_to_table(report(1, 100, title));
+            w.downloadFinished({1}); // the attempt's end, after any merge
             if (event == QLatin1String("complete twice"))
-                w.add_to_table(report(1, 100, title));
+                w.downloadFinished({1});
         }
         if (event == QLatin1String("closed")) {
             // The user put the row away; a late report still reaches it.
@@ -180,7 +182,10 @@ private slots:
         QCOMPARE(record.value("summary").toString(), summary);
         QCOMPARE(record.value("body").toString(), body);
         QCOMPARE(record.value("app_name").toString(), QStringLiteral("Quillow Video Downloader"));
+        // The installed icon and menu entry carry the application id.
+        QCOMPARE(record.value("app_icon").toString(), QString::fromLatin1(BuildSettings::applicationId));
         const QJsonObject hints = record.value("hints").toObject();
+        QCOMPARE(hints.value("desktop-entry").toString(), QString::fromLatin1(BuildSettings::applicationId));
         QCOMPARE(hints.value("category").toString(),
                  summary == QLatin1String("Download complete") ? QStringLiteral("transfer.complete")
                                                                : QStringLiteral("transfer.error"));

@@ -27,7 +27,7 @@ class TestSingleInstance : public QObject {
 private:
     QTemporaryDir *m_runtime = nullptr;
 
-    QString socketPath() const { return m_runtime->path() + QStringLiteral("/quillow.socket"); }
+    QString socketPath() const { return SingleInstance::socketPathIn(m_runtime->path()); }
 
     // Starts the real program with `arguments` in the same session.
     void startProgram(QProcess &program, const QStringList &arguments)

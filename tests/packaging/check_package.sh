@@ -46,9 +46,13 @@ apt-get install --simulate "$deb" > "$work/apt.log" 2>&1 || { cat "$work/apt.log
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 mkdir -p "$work/empty" "$work/home/Desktop"
+# A runtime folder of its own: the program runs once per session and would
+# otherwise hand over to a running instance and end.
+mkdir -m 700 "$work/runtime"
 cat > "$work/run.sh" <<SCRIPT
 set -e
 export HOME="$work/home"
+export XDG_RUNTIME_DIR="$work/runtime"
 /usr/bin/python3 "$repo/tests/site/testsite.py" --lifetime 100 --ignore-stdin > "$work/site.out" &
 site=\$!
 for _ in \$(seq 1 100); do [ -s "$work/site.out" ] && break; sleep 0.3; done
