@@ -2,6 +2,7 @@
 // engine without an extractor table only costs it the warm-up.
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -49,9 +50,14 @@ private slots:
             QVERIFY2(expected.endsWith(QStringLiteral(" loaded from ") + enginePath + QStringLiteral("/yt_dlp")),
                      qPrintable(expected));
 
+        // A runtime folder of its own, so that no other running copy takes
+        // this start over.
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUILLOW_ENGINE_PATH"), enginePath);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(QUILLOW_PROGRAM), QStringList());
