@@ -6,9 +6,12 @@
 //                          of this program and its children while 20 rows
 //                          download at once (goal < 50 ms)
 //   bench_download ytdlp   peak memory of 20 fresh yt-dlp processes doing the same
+//   bench_download peak    both of the last two in one run, and their ratio
+//                          (goal <= 0.15); the test site is left out of both
 // Figures go to standard output; nothing is asserted. BENCH_HIDDEN=1,
 // BENCH_NO_SHADOWS=1 and BENCH_RATE=B vary the rows case.
 #include "app/window.h"
+#include "benchsupport.h"
 #include "engine/mediaengine.h"
 #include "formats/formatdialog.h"
 #include "support/testsite.h"
@@ -33,44 +36,6 @@
 
 namespace {
 const int kBound = 300000;
-
-// Resident memory of `root` and all its descendants, in KiB (Linux /proc).
-qint64 treeRssKb(qint64 root, bool includeRoot)
-{
-    QMap<qint64, qint64> parentOf, rss;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &name : pids) {
-        bool ok = false;
-        const qint64 pid = name.toLongLong(&ok);
-        if (!ok)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly) || !statm.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray s = stat.readAll();
-        const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 2)
-            continue;
-        parentOf[pid] = fields[1].toLongLong();
-        rss[pid] = statm.readAll().split(' ').value(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024);
-    }
-    qint64 total = 0;
-    for (auto it = rss.constBegin(); it != rss.constEnd(); ++it) {
-        qint64 p = it.key();
-        bool inTree = false;
-        for (int depth = 0; depth < 64 && p > 1; ++depth) {
-            if (p == root) {
-                inTree = true;
-                break;
-            }
-            p = parentOf.value(p, 0);
-        }
-        if (inTree && (includeRoot || it.key() != root))
-            total += it.value();
-    }
-    return total;
-}
 
 struct Choice {
     bool audio = false;
@@ -121,7 +86,7 @@ bool waitFinished(Window &w, int row)
     return false;
 }
 
-QStringList ytdlpArgs(const QVariantList &choice, const QString &folder, const QString &stamp)
+QStringList ytdlpArgsAt(const QVariantList &choice, const QString &folder, const QString &stamp)
 {
     QString format = choice.value(1).toString();
     if (choice.value(7).toBool())
@@ -130,12 +95,6 @@ QStringList ytdlpArgs(const QVariantList &choice, const QString &folder, const Q
             QStringLiteral("-f"), format, QStringLiteral("--merge-output-format"), QStringLiteral("mp4"),
             QStringLiteral("-o"), folder + QLatin1Char('/') + stamp + QStringLiteral("_%(title)s.%(ext)s"),
             choice.value(2).toString()};
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
 int ratio(TestSite &site, QTemporaryDir &root)
@@ -160,7 +119,7 @@ int ratio(TestSite &site, QTemporaryDir &root)
         QProcess ytdlp;
         QElapsedTimer clock;
         clock.start();
-        ytdlp.start(QStringLiteral("/usr/bin/yt-dlp"), ytdlpArgs(choice, other, QStringLiteral("2024-03-05-14-07-09")));
+        ytdlp.start(QStringLiteral("/usr/bin/yt-dlp"), ytdlpArgsAt(choice, other, QStringLiteral("2024-03-05-14-07-09")));
         if (!ytdlp.waitForFinished(kBound) || ytdlp.exitCode() != 0)
             return std::printf("yt-dlp failed: %s\n", ytdlp.readAllStandardError().constData()), 1;
         theirs << clock.nsecsElapsed() / 1e6;
@@ -175,7 +134,7 @@ int ratio(TestSite &site, QTemporaryDir &root)
     return 0;
 }
 
-int rows(TestSite &site, QTemporaryDir &root)
+int rows(TestSite &site, QTemporaryDir &root, qint64 *peakOut = nullptr)
 {
     const QString address = site.url(QStringLiteral("/dash.html"));
     // BENCH_RATE=B sends each stream at B bytes/s, as a real network would,
@@ -242,7 +201,7 @@ int rows(TestSite &site, QTemporaryDir &root)
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         QElapsedTimer cost;
         cost.start();
-        peakKb = std::max(peakKb, treeRssKb(getpid(), true));
+        peakKb = std::max(peakKb, treeRssKb(getpid(), true, {site.processId()}));
         samplingMs = std::max(samplingMs, cost.elapsed());
         gap.restart();
     });
@@ -266,10 +225,12 @@ int rows(TestSite &site, QTemporaryDir &root)
     std::printf("GUI thread longest stall: %lld ms, %lld ms after the start (goal < 50 ms)\n", longestMs, longestAt);
     std::printf("(longest memory sample, excluded: %lld ms)\n", samplingMs);
     std::printf("peak memory of the program and its children: %.1f MiB\n", peakKb / 1024.0);
+    if (peakOut)
+        *peakOut = peakKb;
     return 0;
 }
 
-int ytdlp(TestSite &site, QTemporaryDir &root)
+int ytdlp(TestSite &site, QTemporaryDir &root, qint64 *peakOut = nullptr)
 {
     // The formats our dialog picks by default on this page.
     QVariantList choice{QString(), QStringLiteral("2"), site.url(QStringLiteral("/dash.html")), 4, QString(),
@@ -284,14 +245,14 @@ int ytdlp(TestSite &site, QTemporaryDir &root)
         const QString folder = root.path() + QStringLiteral("/yt%1").arg(i);
         QDir().mkpath(folder);
         auto *process = new QProcess;
-        process->start(QStringLiteral("/usr/bin/yt-dlp"), ytdlpArgs(choice, folder, QStringLiteral("2024-03-05-14-07-09")));
+        process->start(QStringLiteral("/usr/bin/yt-dlp"), ytdlpArgsAt(choice, folder, QStringLiteral("2024-03-05-14-07-09")));
         processes << process;
     }
     qint64 peakKb = 0;
     QDeadlineTimer deadline(kBound);
     while (!deadline.hasExpired()
            && std::any_of(processes.begin(), processes.end(), [](QProcess *p) { return p->state() != QProcess::NotRunning; })) {
-        peakKb = std::max(peakKb, treeRssKb(self, false));
+        peakKb = std::max(peakKb, treeRssKb(self, false, {site.processId()}));
         QTest::qWait(100);
     }
     int ok = 0;
@@ -301,6 +262,8 @@ int ytdlp(TestSite &site, QTemporaryDir &root)
     }
     std::printf("20 fresh yt-dlp processes: %d succeeded in %.1f s\n", ok, all.nsecsElapsed() / 1e9);
     std::printf("peak memory of the 20 processes and their children: %.1f MiB\n", peakKb / 1024.0);
+    if (peakOut)
+        *peakOut = peakKb;
     return 0;
 }
 } // namespace
@@ -317,6 +280,17 @@ int main(int argc, char **argv)
     int code = 1;
     if (mode == QLatin1String("ytdlp")) {
         code = ytdlp(site, root);
+    } else if (mode == QLatin1String("peak")) {
+        // Both in one run: yt-dlp's processes first, before this process
+        // holds an interpreter, then our 20 rows.
+        qint64 theirs = 0, ours = 0;
+        code = ytdlp(site, root, &theirs);
+        if (code == 0) {
+            MediaEngine::startInterpreter();
+            code = rows(site, root, &ours);
+        }
+        if (code == 0)
+            std::printf("ratio ours / 20 yt-dlp processes: %.2f (goal <= 0.15)\n", double(ours) / double(theirs));
     } else {
         MediaEngine::startInterpreter();
         code = mode == QLatin1String("rows") ? rows(site, root) : ratio(site, root);
