@@ -9,7 +9,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools qt5-image-formats-plugins
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   python3 python3-dev pybind11-dev ffmpeg
-  fonts-crosextra-carlito fonts-dejavu-core
+  fonts-crosextra-carlito fonts-dejavu-core fonts-wqy-microhei
   xvfb xauth imagemagick xdotool xclip
   microsocks tinyproxy
   locales

@@ -8,7 +8,8 @@ install_locales
 other_engine_path="$(other_engine "$REPO/build/engines")"
 
 echo "=== Qt 5 build ==="
-build 5 "$REPO/build/qt5"
+# Tests and benchmarks on, even where run.sh configured the same folder without them.
+build 5 "$REPO/build/qt5" -DQUILLOW_BUILD_TESTS=ON -DQUILLOW_BUILD_BENCH=ON
 echo "=== Qt 5 tests ==="
 (cd "$REPO/build/qt5" && ctest --output-on-failure -j2 --timeout 600)
 if [ -n "$other_engine_path" ]; then
@@ -23,6 +24,6 @@ bash "$REPO/scripts/package.sh"
 bash "$REPO/tests/packaging/check_package.sh"
 
 echo "=== Qt 6 build ==="
-build 6 "$REPO/build/qt6"
+build 6 "$REPO/build/qt6" -DQUILLOW_BUILD_TESTS=ON -DQUILLOW_BUILD_BENCH=ON
 echo "=== Qt 6 tests ==="
 (cd "$REPO/build/qt6" && ctest --output-on-failure -j2 --timeout 600)
