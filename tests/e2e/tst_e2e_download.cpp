@@ -3,6 +3,7 @@
 #include "app/window.h"
 #include "engine/mediaengine.h"
 #include "formats/formatdialog.h"
+#include "support/mediaprobe.h"
 #include "support/testsite.h"
 #include "support/windowdriver.h"
 #include "workers/downloadthread.h"
@@ -23,25 +24,7 @@
 #include <QtTest>
 
 namespace {
-const int kLong = 90000; // a bound, never a expectation of speed
-
-;
-
-// Stream kinds of a media file, as ffprobe sees them ("video", "audio").
-QStringList streamKinds(const QString &file)
-{
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                            QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
-                                            QStringLiteral("csv=p=0"), file});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-        return {};
-    QStringList kinds = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (QString &kind : kinds)
-        kind = kind.trimmed();
-    kinds.sort();
-    return kinds;
-}
+const int kLong = 90000; // a bound, never an expectation of speed
 
 QStringList filesIn(const QString &folder)
 {

@@ -3,6 +3,7 @@
 // (tests/CMakeLists.txt), whose digits are not 0-9.
 #include "app/window.h"
 #include "engine/mediaengine.h"
+#include "support/mediaprobe.h"
 #include "support/testsite.h"
 #include "support/windowdriver.h"
 #include "workers/downloadthread.h"
@@ -19,22 +20,6 @@
 namespace {
 const int kLong = 90000; // a bound, never an expectation of speed
 const int kNameMax = 255;
-
-// Stream kinds of a media file, as ffprobe sees them ("video", "audio").
-QStringList streamKinds(const QString &file)
-{
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                            QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
-                                            QStringLiteral("csv=p=0"), file});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-        return {};
-    QStringList kinds = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (QString &kind : kinds)
-        kind = kind.trimmed();
-    kinds.sort();
-    return kinds;
-}
 
 int utf8Length(const QString &text)
 {

@@ -1,0 +1,7 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The kinds of the streams in a media file as ffprobe reads them ("audio",
+// "video"), sorted; empty when ffprobe cannot read the file at all.
+QStringList streamKinds(const QString &file);
