@@ -352,9 +352,7 @@ QString oneLine(const std::string &text)
 
 void trace(const EngineFailure &failure)
 {
-    const QByteArray line = "engine: " + failure.message.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
+    traceLine(failure.message.toUtf8().toStdString());
 }
 
 bool fail(EngineFailure *failure, EngineFailureKind kind, const QString &message)
