@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class DesktopNotifier;
+class Download;
 class FormatDialog;
 class QLabel;
 class QProgressBar;
@@ -109,6 +110,8 @@ private:
     {
         return qobject_cast<T *>(thread_pool.value(key));
     }
+    // The row's current download worker, if it has one.
+    Download *downloadAt(int row) const;
     void setUpConveniences();
     // The paste button's rule: a row for the whole text, or the message box.
     void takeSingle(const QString &text);

@@ -14,6 +14,11 @@ namespace {
 QString downloadKey(int row) { return QStringLiteral("thread_pool") + QString::number(row); }
 } // namespace
 
+Download *Window::downloadAt(int row) const
+{
+    return workerAt<Download>(downloadKey(row));
+}
+
 void Window::exception(QVariantList values)
 {
     const int index = values.value(1).toInt() - 1;
@@ -43,7 +48,7 @@ void Window::download_url(const QVariantList &values, const QString &outmlp, boo
     const QVariantMap options{{QStringLiteral("url"), values.value(2)}, {QStringLiteral("rowcount"), ee}};
     int offset = 0;
     if (retry) {
-        if (Download *failed = workerAt<Download>(downloadKey(ee)))
+        if (Download *failed = downloadAt(ee))
             offset = failed->getfffff();
     }
     auto *worker = new Download(options, values, outmlp, retry, offset);
@@ -101,7 +106,7 @@ void Window::browse(QPushButton *btn)
 void Window::pause(QPushButton *btn)
 {
     const int r = rowOf(btn);
-    Download *worker = workerAt<Download>(downloadKey(r));
+    Download *worker = downloadAt(r);
     if (!worker || r > buttonList.size())
         return;
     if (worker->getStart1() == QLatin1String("False")) {

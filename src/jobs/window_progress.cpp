@@ -50,7 +50,7 @@ void Window::add_to_table(QVariantList values)
 
     // The current worker's offset, whichever worker sent the report: a retry
     // carries it on and a late report of the old one must agree with it.
-    Download *worker = workerAt<Download>(QStringLiteral("thread_pool") + QString::number(index + 1));
+    Download *worker = downloadAt(index + 1);
     const BarUpdate update =
         computeBar(values.value(5).toDouble(), worker ? worker->getfffff() : 0, bar->maximum(), bar->value());
     if (update.raiseOffset && worker)
@@ -75,7 +75,7 @@ void Window::showCompletedLook(int index)
 {
     // A pause that caught the last progress call would otherwise hold the
     // worker for ever behind a completed row, before the merge ever runs.
-    Download *worker = workerAt<Download>(QStringLiteral("thread_pool") + QString::number(index + 1));
+    Download *worker = downloadAt(index + 1);
     if (worker && worker->getStart1() == QLatin1String("False"))
         worker->setStart1True();
     lable7List.at(index)->hide();
@@ -96,7 +96,7 @@ void Window::downloadFinished(QVariantList values)
     if (index < 0 || index >= progressBarList.size())
         return;
     // A worker that a newer attempt has replaced says nothing about the row.
-    Download *worker = workerAt<Download>(QStringLiteral("thread_pool") + QString::number(index + 1));
+    Download *worker = downloadAt(index + 1);
     if (sender() && sender() != worker)
         return;
     afterFormatList[index] = true;
