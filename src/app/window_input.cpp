@@ -39,6 +39,16 @@ bool takesDrop(const QMimeData *data)
     // While a dialog runs modally the window takes nothing, as with its buttons.
     return !QApplication::activeModalWidget() && !droppedText(data).isEmpty();
 }
+
+// The cursor tells the other program, on entering and on every move, whether
+// a drop here would be taken.
+void answerDrag(QDragMoveEvent *event)
+{
+    if (takesDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
 } // namespace
 
 void Window::setUpConveniences()
@@ -98,18 +108,12 @@ void Window::bringToFront()
 
 void Window::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (takesDrop(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    answerDrag(event);
 }
 
 void Window::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (takesDrop(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    answerDrag(event);
 }
 
 void Window::dropEvent(QDropEvent *event)
