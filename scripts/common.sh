@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   qtbase5-dev qtbase5-dev-tools qt5-image-formats-plugins
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
-  python3 python3-dev pybind11-dev ffmpeg
+  python3 python3-dev python3-pyflakes pybind11-dev ffmpeg
   fonts-crosextra-carlito fonts-dejavu-core fonts-wqy-microhei
   xvfb xauth imagemagick xdotool xclip
   microsocks tinyproxy
@@ -124,4 +124,42 @@ build() {
   shift 2
   cmake -S "$REPO" -B "$dir" -DQT_MAJOR="$qt" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   cmake --build "$dir" -j"$(nproc)"
+}
+
+# The newest engine Debian has anywhere: the one in trixie-backports, which is
+# pure Python and imports on Debian 12's Python. Fetched with a private apt
+# state (its own sources list, lists and cache under DIR), so the machine's
+# own apt sources are never changed, and unpacked into DIR without installing
+# it. Prints the folder that holds its yt_dlp package; fails with a message
+# when it cannot be fetched.
+NEWEST_ENGINE_SOURCE="deb http://deb.debian.org/debian trixie-backports main"
+newest_engine() {
+  local dir="$1" apt_dir version target init
+  apt_dir="$dir/apt"
+  local opts=(-o "Dir::State=$apt_dir/state" -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+              -o "Dir::Etc::SourceParts=/dev/null" -o "Dir::Cache=$apt_dir/cache" -o "Debug::NoLocking=1")
+  mkdir -p "$apt_dir/state/lists/partial" "$apt_dir/cache/archives/partial"
+  echo "$NEWEST_ENGINE_SOURCE" > "$apt_dir/sources.list"
+  version="$(apt-cache "${opts[@]}" madison "$ENGINE_PACKAGE" 2>/dev/null | awk -F'|' '{ gsub(/ /, "", $2); print $2; exit }')"
+  if [ -z "$version" ]; then
+    apt-get "${opts[@]}" update >&2 || true
+    version="$(apt-cache "${opts[@]}" madison "$ENGINE_PACKAGE" 2>/dev/null | awk -F'|' '{ gsub(/ /, "", $2); print $2; exit }')"
+  fi
+  if [ -z "$version" ]; then
+    echo "Could not fetch the list of $ENGINE_PACKAGE versions from '$NEWEST_ENGINE_SOURCE'" >&2
+    return 1
+  fi
+  target="$dir/$ENGINE_PACKAGE-${version//:/_}"
+  init="$(find "$target/root" -path '*/yt_dlp/__init__.py' 2>/dev/null | head -n 1 || true)"
+  if [ -z "$init" ]; then
+    rm -rf "$target" && mkdir -p "$target/deb"
+    if ! (cd "$target/deb" && apt-get "${opts[@]}" download "$ENGINE_PACKAGE=$version") >&2; then
+      echo "Could not download $ENGINE_PACKAGE $version from '$NEWEST_ENGINE_SOURCE'" >&2
+      return 1
+    fi
+    dpkg-deb -x "$target"/deb/*.deb "$target/root"
+    init="$(find "$target/root" -path '*/yt_dlp/__init__.py' | head -n 1)"
+  fi
+  [ -n "$init" ] || { echo "No yt_dlp package inside $ENGINE_PACKAGE $version" >&2; return 1; }
+  dirname "$(dirname "$init")"
 }

@@ -4,6 +4,8 @@
 #include <pybind11/functional.h>
 
 #include "engine/mediaengine.h"
+#include "engine/warmupgate.h"
+#include "jobs/outputtemplate.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -11,8 +13,6 @@
 #include <QJsonObject>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <cstdio>
 #include <thread>
 
@@ -20,256 +20,10 @@ namespace py = pybind11;
 
 namespace {
 
-// The adapter between our calls and yt-dlp. Kept in Python because it
-// subclasses an engine class; everything that crosses back is plain data.
-const char *const kGlue = R"PY(
-import json
-import math
-import os
-import unicodedata
-
-import yt_dlp
-from yt_dlp.utils import (ContentTooShortError, DownloadError, ExtractorError,
-                          UnavailableVideoError, determine_ext)
-
-# Order matters: the most specific kinds first. Numbers match EngineFailureKind.
-KINDS = ((ContentTooShortError, 2), (UnavailableVideoError, 4), (ExtractorError, 3),
-         (DownloadError, 1))
-
-
-def failure_kind(exc):
-    for cls, kind in KINDS:
-        if isinstance(exc, cls):
-            return kind
-    return 5
-
-
-class QuietLogger:
-    """The caller reports failures itself; the engine prints nothing."""
-    def debug(self, msg):
-        pass
-
-    def info(self, msg):
-        pass
-
-    def warning(self, msg):
-        pass
-
-    def error(self, msg):
-        pass
-
-
-def identity():
-    """The engine's version and the folder it was imported from."""
-    try:
-        from yt_dlp.version import __version__ as version
-    except Exception:
-        version = getattr(yt_dlp, '__version__', None) or 'of unknown version'
-    where = getattr(yt_dlp, '__file__', None)
-    where = os.path.dirname(where) if where else ' '.join(getattr(yt_dlp, '__path__', None) or ['?'])
-    return str(version), where
-
-
-# Overriding get_output_path relies on the engine naming every file through
-# it, which its public interface does not promise. An engine without the
-# method would write into the working folder, so the folder then goes into
-# the template, where only '%' can be escaped.
-NAMES_FILES_THROUGH_OUTPUT_PATH = callable(getattr(yt_dlp.YoutubeDL, 'get_output_path', None))
-
-
-class FolderNotLiteral(Exception):
-    pass
-
-
-def template_with_folder(folder, name):
-    # The engine expands a leading '~' and $NAME anywhere in a template, and
-    # has no escape for either: refuse rather than write somewhere else.
-    if folder.startswith('~') or '$' in folder:
-        raise FolderNotLiteral(
-            "this engine has no get_output_path and would expand the '~' or '$' in the folder %r" % folder)
-    return os.path.join(folder.replace('%', '%%'), name)
-
-
-class LiteralFolderYDL(yt_dlp.YoutubeDL):
-    """Joins file names to a folder taken literally.
-
-    The engine reads '%' in an output template as a field, and expands '~'
-    and $VARS in it and in its 'paths'. A folder the user picked may contain
-    any of those, so only the file name part goes through the template and
-    the folder is joined here, untouched. Every file the engine writes (the
-    media, its .part and fragment files, thumbnails, subtitles, the merged
-    output) is named through get_output_path.
-    """
-    def __init__(self, params, folder):
-        self._literal_folder = folder
-        super().__init__(params)
-        # Registered once through the public call; each download sets the list.
-        self.quillow_hooks = hooks = []
-        self.add_progress_hook(lambda progress: [hook(progress) for hook in hooks])
-
-    def get_output_path(self, dir_type='', filename=None):
-        if self._literal_folder is None:
-            return super().get_output_path(dir_type, filename)
-        return os.path.join(self._literal_folder, filename or '')
-
-
-def open_instance(params, folder):
-    params = dict(params)
-    params['logger'] = QuietLogger()
-    if folder is not None and not NAMES_FILES_THROUGH_OUTPUT_PATH:
-        params['outtmpl'], folder = template_with_folder(folder, params.get('outtmpl', '')), None
-    ydl = LiteralFolderYDL(params, folder)
-    ydl.__enter__()
-    return ydl
-
-
-def finite(value):
-    """NaN and the infinities as None: JSON has no such numbers, and a reader
-    that meets one (a manifest's bandwidth of "NaN") rejects the whole record."""
-    if isinstance(value, float):
-        return value if math.isfinite(value) else None
-    if isinstance(value, dict):
-        return {k: finite(v) for k, v in value.items()}
-    if isinstance(value, list):
-        return [finite(v) for v in value]
-    return value
-
-
-def extract(ydl, url):
-    info = ydl.extract_info(url, download=False)
-    if info is None:
-        raise DownloadError('no information for ' + url)
-    clean = ydl.sanitize_info(dict(info))
-    for fmt in clean.get('formats') or []:
-        fmt['resolution'] = ydl.format_resolution(fmt)
-    return info, json.dumps(finite(clean), default=str)  # ASCII: safe whatever the titles hold
-
-
-NAME_MAX = 255  # bytes on Linux and macOS, UTF-16 units on Windows
-
-
-def name_length(name):
-    if os.name == 'nt':
-        return len(name.encode('utf-16-le', 'surrogatepass')) // 2
-    return len(os.fsencode(name))
-
-
-def fragment_suffix(fmt):
-    """What a fragmented download puts after '<name>.part' for its pieces."""
-    fragments = fmt.get('fragments')
-    if isinstance(fragments, list) and fragments:
-        return '-Frag%d.part' % len(fragments)
-    if str(fmt.get('protocol') or 'https') in ('http', 'https', 'ftp', 'ftps', 'file'):
-        return ''
-    return '-Frag999999.part'  # pieces not known before the download
-
-
-def engine_suffixes(ydl, record):
-    """Everything the engine may append to '<time stamp>_<title>' for this job:
-    the final extension, the streams' part and fragment files, the merger's
-    temporary file, subtitles and the thumbnail."""
-    ext = record.get('ext') or 'mp4'
-    suffixes = ['.' + ext + '.part', '.temp.' + ext]
-    formats = [f for f in record.get('formats') or [] if isinstance(f, dict)]
-    ids = str(ydl.params.get('format') or '').split('+')
-    chosen = [f for f in formats if str(f.get('format_id')) in ids] or formats or [record]
-    merged = len(ids) > 1
-    for fmt in chosen:
-        name = '.f%s.%s' % (fmt.get('format_id'), fmt.get('ext') or ext) if merged else '.' + ext
-        suffixes += [name + '.part' + fragment_suffix(fmt), name + '.ytdl']
-    if ydl.params.get('writesubtitles'):
-        for lang, subs in (record.get('subtitles') or {}).items():
-            for sub in subs or []:
-                suffixes.append('.%s.%s.part' % (lang, (sub or {}).get('ext') or 'vtt'))
-    if ydl.params.get('writethumbnail'):
-        suffixes += ['.jpg', '.webp', '.png']
-        for thumb in record.get('thumbnails') or []:
-            if thumb.get('url'):
-                suffixes.append('.' + (thumb.get('ext') or determine_ext(thumb['url'], 'jpg')))
-    return suffixes
-
-
-def shortened(title, length):
-    """The first `length` characters, stepping back so that no accent or
-    joiner is parted from its character."""
-    while 0 < length < len(title) and (unicodedata.combining(title[length])
-                                        or unicodedata.category(title[length]) in ('Mn', 'Me', 'Mc')
-                                        or '\u200d' in title[length - 1:length + 1]):
-        length -= 1
-    return title[:length].rstrip()
-
-
-def fit_title(ydl, record):
-    """Shortens the title, and nothing else, until the longest name the engine
-    will write for the job fits the file system. Titles that fit stay whole."""
-    title = record.get('title')
-    if not isinstance(title, str) or not title:
-        return
-    reserve = max(name_length(s) for s in engine_suffixes(ydl, record))
-    ext = '.' + str(record.get('ext') or '')
-
-    def fits(text):
-        record['title'] = text
-        name = os.path.basename(ydl.prepare_filename(record))
-        stem = name[:-len(ext)] if ext != '.' and name.endswith(ext) else name
-        return name_length(stem) + reserve <= NAME_MAX
-
-    if fits(title):
-        return
-    # The engine's own sanitising may lengthen what it keeps ('/' becomes a
-    # three-byte glyph), so measure the names it makes, not the title.
-    keep, too_long = 0, len(title)
-    while too_long - keep > 1:
-        middle = (keep + too_long) // 2
-        if fits(shortened(title, middle)):
-            keep = middle
-        else:
-            too_long = middle
-    record['title'] = shortened(title, keep) or title[:1]
-
-
-def download(ydl, info):
-    # The same path as loading a saved info file: no second extraction.
-    record = ydl.sanitize_info(dict(info), ydl.params.get('clean_infojson', True))
-    title = record.get('title')
-    try:
-        fit_title(ydl, record)
-    except Exception:
-        record['title'] = title  # names we cannot measure are left as the engine makes them
-    ydl.process_ie_result(record, download=True)
-
-
-def set_progress_hooks(ydl, hooks):
-    ydl.quillow_hooks[:] = hooks
-
-
-def clear_cache(ydl):
-    try:
-        ydl.cache.remove()
-    except Exception:
-        pass  # another attempt may be clearing it at the same moment
-
-
-def warm_up():
-    # The first extraction of a process spends most of its time compiling the
-    # address patterns of every extractor and loading the extractor classes
-    # that the generic extractor asks about embeds. Do both now, on an empty page.
-    # The extractor table is no part of the engine's public interface: an
-    # engine without it gets no warm-up. Returns why it was skipped, if it was.
-    ydl = yt_dlp.YoutubeDL({'quiet': True, 'logger': QuietLogger()})
-    ies = getattr(ydl, '_ies', None)
-    if not isinstance(ies, dict):
-        return 'this engine has no extractor table'
-    address, page = 'http://127.0.0.1/', '<html><head></head><body></body></html>'
-    for ie in ies.values():
-        try:
-            ie.suitable(address)
-            for _ in ie.extract_from_webpage(ydl, address, page):
-                pass
-        except Exception:
-            pass
-    return ''
-)PY";
+// The adapter between our calls and yt-dlp lives in adapter.py, compiled in
+// at build time. Kept in Python because it subclasses an engine class;
+// everything that crosses back is plain data.
+#include "engine_adapter_py.h"
 
 std::atomic<bool> s_started{false};
 std::atomic<bool> s_usable{false};
@@ -281,29 +35,6 @@ std::string exceptionText(py::error_already_set &e)
     } catch (...) {
         return e.what();
     }
-}
-
-// Work that arrives while the warm-up runs waits for it rather than doing the
-// same imports at the same time: two threads loading the same extractor
-// modules under one interpreter lock take far longer than one after the other.
-// Never destroyed: a warm-up thread may still run while the process exits.
-struct WarmUpState {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool running = false;
-    bool starting = false; // the interpreter is yet to start in the background
-};
-WarmUpState &warmUpState()
-{
-    static WarmUpState *state = new WarmUpState;
-    return *state;
-}
-
-void waitForWarmUp()
-{
-    WarmUpState &w = warmUpState();
-    std::unique_lock<std::mutex> lock(w.mutex);
-    w.done.wait(lock, [&w] { return !w.running && !w.starting; });
 }
 
 void traceLine(const std::string &text)
@@ -395,20 +126,6 @@ ProgressRecord recordFrom(const py::dict &d)
     return record;
 }
 
-// The output template "<folder>/<name template>": the folder goes to the
-// engine literally, only the name is a template. No "/" means no folder.
-struct SplitTemplate {
-    std::optional<QString> folder;
-    QString name;
-};
-SplitTemplate splitTemplate(const QString &outtmpl)
-{
-    const int slash = outtmpl.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return {std::nullopt, outtmpl};
-    return {slash == 0 ? QStringLiteral("/") : outtmpl.left(slash), outtmpl.mid(slash + 1)};
-}
-
 py::object toPython(const QVariant &value)
 {
     switch (value.userType()) {
@@ -488,12 +205,8 @@ void MediaEngine::warmUpAsync()
 {
     if (!s_usable)
         return;
-    {
-        std::lock_guard<std::mutex> lock(warmUpState().mutex);
-        if (warmUpState().running)
-            return;
-        warmUpState().running = true;
-    }
+    if (!WarmUpGate::instance().beginWarmUp())
+        return;
     std::thread([] {
         {
             py::gil_scoped_acquire gil;
@@ -509,17 +222,13 @@ void MediaEngine::warmUpAsync()
                 traceLine(std::string("warm-up skipped: ") + e.what());
             }
         }
-        WarmUpState &w = warmUpState();
-        std::lock_guard<std::mutex> lock(w.mutex);
-        w.running = false;
-        w.done.notify_all();
+        WarmUpGate::instance().endWarmUp();
     }).detach();
 }
 
 void MediaEngine::expectStart()
 {
-    std::lock_guard<std::mutex> lock(warmUpState().mutex);
-    warmUpState().starting = true;
+    WarmUpGate::instance().expectStart();
 }
 
 void MediaEngine::startInBackground()
@@ -529,10 +238,7 @@ void MediaEngine::startInBackground()
         startInterpreter();
         // The warm-up takes the waiting calls over before the start lets go of them.
         warmUpAsync();
-        WarmUpState &w = warmUpState();
-        std::lock_guard<std::mutex> lock(w.mutex);
-        w.starting = false;
-        w.done.notify_all();
+        WarmUpGate::instance().endStart();
     }).detach();
 }
 
@@ -620,7 +326,7 @@ bool MediaEngine::Impl::pythonFailure(py::error_already_set &e, EngineFailure *f
 
 bool MediaEngine::extract(const QString &url, MediaInfo *info, EngineFailure *failure)
 {
-    waitForWarmUp(); // also while the interpreter is still starting
+    WarmUpGate::instance().wait(); // also while the interpreter is still starting
     if (!s_usable)
         return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: no interpreter"));
     QByteArray json;
@@ -654,7 +360,7 @@ EngineInstance MediaEngine::instance() const
 
 void MediaEngine::clearCache()
 {
-    waitForWarmUp();
+    WarmUpGate::instance().wait();
     if (!s_usable)
         return;
     py::gil_scoped_acquire gil;
@@ -673,7 +379,7 @@ void MediaEngine::setProgressCallback(std::function<void(const ProgressRecord &)
 
 bool MediaEngine::download(EngineFailure *failure)
 {
-    waitForWarmUp(); // also while the interpreter is still starting
+    WarmUpGate::instance().wait(); // also while the interpreter is still starting
     if (!s_usable)
         return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: no interpreter"));
     py::gil_scoped_acquire gil;

@@ -37,3 +37,11 @@ QString outputTemplate(const QString &folder, const QDateTime &now)
     issued().insert(identity(folder, stamp));
     return folder + QLatin1Char('/') + stamp + QStringLiteral("_%(title)s.%(ext)s");
 }
+
+SplitTemplate splitTemplate(const QString &outtmpl)
+{
+    const int slash = outtmpl.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {std::nullopt, outtmpl};
+    return {slash == 0 ? QStringLiteral("/") : outtmpl.left(slash), outtmpl.mid(slash + 1)};
+}
