@@ -1,0 +1,130 @@
+#include "engine/enginefolder.h"
+#include "platform/userdatafolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+const QString kCurrent = QStringLiteral("current");
+const QString kPrevious = QStringLiteral("previous");
+const QString kPrefix = QStringLiteral("yt-dlp-");
+
+bool isVersion(const QString &text)
+{
+    static const QRegularExpression version(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    return version.match(text).hasMatch();
+}
+} // namespace
+
+EngineFolder::EngineFolder(const QString &path) : m_path(path) {}
+
+QString EngineFolder::defaultPath()
+{
+    return userDataFolder() + QStringLiteral("/engine");
+}
+
+QString EngineFolder::versionOf(const QString &engineFile)
+{
+    const QString name = QFileInfo(engineFile).fileName();
+    if (!name.startsWith(kPrefix))
+        return {};
+    const QString version = name.mid(kPrefix.size());
+    return isVersion(version) ? version : QString();
+}
+
+QString EngineFolder::fileNameFor(const QString &version)
+{
+    return kPrefix + version;
+}
+
+QString EngineFolder::pointed(const QString &pointer) const
+{
+    QFile file(m_path + QLatin1Char('/') + pointer);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString name = QString::fromUtf8(file.read(256)).trimmed();
+    // Only a plain engine name of this folder: no separators, no "..".
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || versionOf(name).isEmpty())
+        return {};
+    const QString target = m_path + QLatin1Char('/') + name;
+    return QFileInfo(target).isFile() ? target : QString();
+}
+
+QString EngineFolder::current() const
+{
+    return pointed(kCurrent);
+}
+
+QString EngineFolder::previous() const
+{
+    return pointed(kPrevious);
+}
+
+QString EngineFolder::runtimeFile(const QString &name) const
+{
+#ifdef Q_OS_WIN
+    return m_path + QLatin1Char('/') + name + QStringLiteral(".exe");
+#else
+    return m_path + QLatin1Char('/') + name;
+#endif
+}
+
+bool EngineFolder::writePointer(const QString &pointer, const QString &fileName, QString *error) const
+{
+    QSaveFile file(m_path + QLatin1Char('/') + pointer);
+    if (!file.open(QIODevice::WriteOnly) || file.write(fileName.toUtf8() + '\n') < 0 || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool EngineFolder::install(const QString &checkedFile, const QString &version, const QStringList &keep, QString *error)
+{
+    if (!isVersion(version)) {
+        if (error)
+            *error = QStringLiteral("not a version: %1").arg(version);
+        return false;
+    }
+    if (!QDir().mkpath(m_path)) {
+        if (error)
+            *error = QStringLiteral("cannot create %1").arg(m_path);
+        return false;
+    }
+    const QString name = fileNameFor(version);
+    const QString target = m_path + QLatin1Char('/') + name;
+    const QString oldCurrent = QFileInfo(current()).fileName();
+    if (QFileInfo(checkedFile).absoluteFilePath() != QFileInfo(target).absoluteFilePath()) {
+        // Replacing the engine a running copy reads from is never needed:
+        // the same version is the same file.
+        if (QFileInfo::exists(target) && name != oldCurrent)
+            QFile::remove(target);
+        if (QFileInfo::exists(target)) {
+            QFile::remove(checkedFile);
+        } else if (!QFile::rename(checkedFile, target)) {
+            if (error)
+                *error = QStringLiteral("cannot move %1 to %2").arg(checkedFile, target);
+            return false;
+        }
+    }
+    // previous before current: a crash in between leaves both naming
+    // engines that work.
+    if (!oldCurrent.isEmpty() && oldCurrent != name && !writePointer(kPrevious, oldCurrent, error))
+        return false;
+    if (!writePointer(kCurrent, name, error))
+        return false;
+
+    QStringList kept{name, QFileInfo(previous()).fileName()};
+    for (const QString &k : keep)
+        kept << QFileInfo(k).fileName();
+    const QStringList engines = QDir(m_path).entryList({kPrefix + QLatin1Char('*')}, QDir::Files);
+    for (const QString &file : engines) {
+        if (!versionOf(file).isEmpty() && !kept.contains(file))
+            QFile::remove(m_path + QLatin1Char('/') + file);
+    }
+    return true;
+}
