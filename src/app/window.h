@@ -22,7 +22,7 @@ class TitleWidget;
 // Its slots are spread over files by what they serve: rows (window_rows),
 // the dialog's outcome (window_choice), row controls (window_lifecycle),
 // progress (window_progress) and thumbnails (window_thumbnails); keyboard
-// paste, drops and hand-overs (window_input), dialogs of several addresses
+// paste, drops and hand-overs (desktop/window_input), dialogs of several addresses
 // (window_batch) and notifications (window_notifications).
 class Window : public QWidget, public Ui_Form, public DragToMove {
     Q_OBJECT

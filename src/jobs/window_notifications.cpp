@@ -1,6 +1,6 @@
 // Notifications: a download's outcome told to a user whose attention is elsewhere.
-#include "app/desktopnotifier.h"
 #include "app/window.h"
+#include "desktop/desktopnotifier.h"
 #include <QListWidget>
 
 void Window::announceOutcome(int row, bool completed, const QString &title)

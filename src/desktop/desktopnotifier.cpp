@@ -1,4 +1,4 @@
-#include "app/desktopnotifier.h"
+#include "desktop/desktopnotifier.h"
 #include "buildsettings.h"
 #include <QGuiApplication>
 #include <QIcon>

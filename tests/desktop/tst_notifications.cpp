@@ -1,9 +1,9 @@
 // Notifications of a download's outcome, through the real window, on a
 // private session bus (run under dbus-run-session) with a stand-in service
 // that records what it gets.
-#include "app/desktopnotifier.h"
 #include "app/window.h"
 #include "buildsettings.h"
+#include "desktop/desktopnotifier.h"
 #include "engine/mediaengine.h"
 #include "support/testsite.h"
 #include "support/windowdriver.h"

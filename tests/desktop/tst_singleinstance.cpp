@@ -1,8 +1,8 @@
 // One program per user session, with two real processes: this test serves
 // the socket with the real window, as the program does, and starts the real
 // program as the second start.
-#include "app/singleinstance.h"
 #include "app/window.h"
+#include "desktop/singleinstance.h"
 #include "engine/mediaengine.h"
 #include <QLabel>
 #include <QListWidget>

@@ -1,7 +1,7 @@
 // Ways in besides the paste button: the keyboard, drops, and addresses from
 // the command line or a later start.
-#include "app/desktopnotifier.h"
 #include "app/window.h"
+#include "desktop/desktopnotifier.h"
 #include "jobs/addresslines.h"
 #include <QApplication>
 #include <QClipboard>
