@@ -1,6 +1,9 @@
 import json
 import math
 import os
+import re
+import shutil
+import subprocess
 import unicodedata
 
 import yt_dlp
@@ -88,9 +91,60 @@ class LiteralFolderYDL(yt_dlp.YoutubeDL):
         return os.path.join(self._literal_folder, filename or '')
 
 
+class MergeIncomplete(Exception):
+    pass
+
+
+def ffmpeg_program(params):
+    location = params.get('ffmpeg_location')
+    if location and os.path.isdir(location):
+        return shutil.which('ffmpeg', path=location)
+    return location or shutil.which('ffmpeg')
+
+
+def streams_in(ffmpeg, path):
+    """How many streams ffmpeg finds in a media file; 0 for one it cannot open."""
+    run = subprocess.run([ffmpeg, '-hide_banner', '-nostdin', '-i', path], stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120,
+                         creationflags=getattr(subprocess, 'CREATE_NO_WINDOW', 0))
+    text = run.stderr.decode('utf-8', 'replace')
+    return len(re.findall(r'^\s*Stream #0:\d+', text, re.MULTILINE))
+
+
+def merge_check(params):
+    """A post-processing hook that fails the attempt when the merged file is
+    not whole, before the engine deletes the streams it was made from.
+
+    ffmpeg ends a merge whose trailer could not be written (a full disk) with
+    success, and the engine would then delete both streams for a file without
+    its index. Its error-level messages cannot tell that apart from the
+    harmless ones of ordinary merges (time stamps going back at a join, a
+    damaged packet), so the file itself is looked at instead."""
+    def check(status):
+        if status.get('status') != 'finished' or status.get('postprocessor') != 'Merger':
+            return
+        info = status.get('info_dict') or {}
+        path = info.get('filepath')
+        ffmpeg = ffmpeg_program(params)
+        if not path or not ffmpeg:
+            return
+        wanted = max(1, len(info.get('requested_formats') or ()))
+        found = streams_in(ffmpeg, path) if os.path.isfile(path) else 0
+        if found >= wanted:
+            return
+        try:
+            os.remove(path)  # or a retry would take it for done
+        except OSError:
+            pass
+        raise MergeIncomplete('the merged file %s holds %d of its %d streams (a full disk?); '
+                              'the streams are kept for a retry' % (path, found, wanted))
+    return check
+
+
 def open_instance(params, folder):
     params = dict(params)
     params['logger'] = QuietLogger()
+    params['postprocessor_hooks'] = list(params.get('postprocessor_hooks') or []) + [merge_check(params)]
     if folder is not None and not NAMES_FILES_THROUGH_OUTPUT_PATH:
         params['outtmpl'], folder = template_with_folder(folder, params.get('outtmpl', '')), None
     ydl = LiteralFolderYDL(params, folder)

@@ -287,15 +287,6 @@ py::dict MediaEngine::Impl::params() const
     p["skip_unavailable_fragments"] = false;
     p["fragment_retries"] = 3;
     p["retries"] = 3;
-    // ffmpeg ends a merge that ran out of room with success ("Error writing
-    // trailer", exit status 0), and the engine then deletes both streams for
-    // a broken file. Stopping at the error fails the merge and keeps the
-    // streams, so a retry can merge them once there is room.
-    py::list stopAtError;
-    stopAtError.append("-xerror");
-    py::dict ppArgs;
-    ppArgs["merger+ffmpeg_o"] = stopAtError;
-    p["postprocessor_args"] = ppArgs;
     return p;
 }
 

@@ -1,6 +1,11 @@
 // What real downloads meet, end to end through the real window, engine and
 // ffmpeg against our test site: a merge that fails on a full disk and then
-// succeeds on retry, and a server that sends no lengths.
+// succeeds on retry, a merge that ffmpeg complains about but completes, and
+// a server that sends no lengths.
+//
+// Where no tmpfs can be mounted (or QUILLOW_TEST_NO_TMPFS is set), a
+// stand-in ffmpeg goes first on PATH and fails the merge the way the real
+// one does on a full disk, for as long as the filler file is there.
 #include "app/window.h"
 #include "engine/mediaengine.h"
 #include "formats/formatdialog.h"
@@ -11,6 +16,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QNetworkAccessManager>
@@ -22,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 const int kLong = 90000; // a bound, never an expectation of speed
@@ -94,6 +103,25 @@ private:
     QString m_error;
 };
 
+bool tmpfsCanBeMounted(const QString &folder)
+{
+    if (!qEnvironmentVariableIsEmpty("QUILLOW_TEST_NO_TMPFS"))
+        return false;
+    QDir().mkpath(folder);
+    return TmpfsMount(folder, QStringLiteral("1m")).mounted();
+}
+
+// Request counts of the stream pieces (everything under /dash/ but the manifest).
+QMap<QString, int> pieceCounts(TestSite &site)
+{
+    QMap<QString, int> counts;
+    const QJsonObject all = QJsonDocument::fromJson(site.control(QStringLiteral("counts")).toUtf8()).object();
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if (it.key().startsWith(QLatin1String("/dash/")) && it.key().endsWith(QLatin1String(".m4s")))
+            counts.insert(it.key(), it.value().toInt());
+    return counts;
+}
+
 // Every control in place for a finished download: open folder and close, and
 // nothing of the analysing, running or failed looks.
 bool completedLook(Window &w, int row)
@@ -112,10 +140,19 @@ class TestEndStatesEndToEnd : public QObject {
     Q_OBJECT
     TestSite *site = nullptr;
     QTemporaryDir root;
+    bool standInMerger = false;
 
 private slots:
     void initTestCase()
     {
+        QVERIFY(root.isValid());
+        // Before the engine starts: it reads PATH once.
+        standInMerger = !tmpfsCanBeMounted(root.path() + QStringLiteral("/probe"));
+        if (standInMerger) {
+            qputenv("PATH", QByteArray(QUILLOW_TESTS_DIR "/e2e/standin:") + qgetenv("PATH"));
+            qputenv("QUILLOW_FULL_DISK_MARKER", QFile::encodeName(root.path() + QStringLiteral("/full/filler")));
+            qInfo("no tmpfs can be mounted here: a stand-in ffmpeg fails the merge instead");
+        }
         MediaEngine::startInterpreter();
         site = new TestSite;
         QVERIFY2(site->isRunning(), qPrintable(site->errorText()));
@@ -138,20 +175,27 @@ private slots:
     {
         const QString folder = root.path() + QStringLiteral("/full");
         QVERIFY(QDir().mkpath(folder));
-        TmpfsMount disk(folder, QStringLiteral("16m"));
-        if (!disk.mounted())
-            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + disk.error()));
+        std::unique_ptr<TmpfsMount> disk;
+        if (!standInMerger) {
+            disk.reset(new TmpfsMount(folder, QStringLiteral("16m")));
+            QVERIFY2(disk->mounted(), qPrintable(disk->error()));
+        }
 
         // Room for both streams and a piece in flight, not for the merged copy beside them.
         const QString filler = folder + QStringLiteral("/filler");
         bool filled = false;
+        QString streamVideo, streamAudio; // ".f<id>.<ext>|<bytes>"
         Window w;
         DialogChoice choice;
         choice.beforeDownload = [&] {
             const QVariantList c = w.formatDialog->currentChoice();
-            const qint64 streams = dashStreamBytes(*site, c.value(1).toString()) + dashStreamBytes(*site, c.value(8).toString());
-            if (streams <= 0)
+            const qint64 video = dashStreamBytes(*site, c.value(1).toString());
+            const qint64 audio = dashStreamBytes(*site, c.value(8).toString());
+            const qint64 streams = video + audio;
+            if (video <= 0 || audio <= 0)
                 return;
+            streamVideo = QStringLiteral(".f%1.mp4|%2").arg(c.value(1).toString()).arg(video);
+            streamAudio = QStringLiteral(".f%1.m4a|%2").arg(c.value(8).toString()).arg(audio);
             QFile f(filler);
             if (!f.open(QIODevice::WriteOnly))
                 return;
@@ -169,14 +213,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rowFailed(w, row), kLong);
         Download *first = currentDownload(w, row);
         QTRY_VERIFY_WITH_TIMEOUT(first->isFinished(), kLong);
-        QVERIFY2(QDir(folder).entryList({QStringLiteral("*.f*.*")}, QDir::Files).size() >= 2,
+        // Both streams are whole on disk under their final names, and no
+        // broken merged file is left for the retry to take as done.
+        const QStringList streams = {streamVideo, streamAudio};
+        for (const QString &stream : streams) {
+            const QStringList found = QDir(folder).entryList({QStringLiteral("*") + stream.section('|', 0, 0)}, QDir::Files);
+            QVERIFY2(found.size() == 1, qPrintable(QDir(folder).entryList(QDir::Files).join('|')));
+            QCOMPARE(QFileInfo(folder + QLatin1Char('/') + found[0]).size(), stream.section('|', 1).toLongLong());
+        }
+        QVERIFY2(mp4Files(folder).filter(QRegularExpression(QStringLiteral("_Harbor Lights Test\\.mp4$"))).isEmpty(),
                  qPrintable(QDir(folder).entryList(QDir::Files).join('|')));
 
+        // Finished without byte counts: the retry fetches no piece again.
+        const QMap<QString, int> piecesBefore = pieceCounts(*site);
+        QVERIFY(!piecesBefore.isEmpty());
         QVERIFY(QFile::remove(filler));
         w.retryList[row - 1]->click();
         Download *second = currentDownload(w, row);
         QVERIFY(second != first);
         QTRY_VERIFY_WITH_TIMEOUT(second->isFinished(), kLong);
+        QCOMPARE(pieceCounts(*site), piecesBefore);
         QCoreApplication::processEvents();
         QTRY_VERIFY_WITH_TIMEOUT(completedLook(w, row), 5000);
         QCOMPARE(w.lable11List[row - 1]->text(), QStringLiteral("Completed: 100%"));
@@ -187,6 +243,34 @@ private slots:
         QVERIFY2(files.size() == 1, qPrintable(files.join('|'))); // the streams are gone into the merge
         QVERIFY(mp4[0].endsWith(QLatin1String("_Harbor Lights Test.mp4")));
         QCOMPARE(streamKinds(folder + QLatin1Char('/') + mp4[0]), QStringList({"audio", "video"}));
+    }
+
+    // A video stream of two pieces encoded apart and joined byte for byte, as
+    // a segmented download leaves it: ffmpeg reports a damaged packet and
+    // time stamps going back at the join, and still writes a good file.
+    void mergeOfJoinedPiecesCompletes()
+    {
+        const QString folder = root.path() + QStringLiteral("/joined");
+        QVERIFY(QDir().mkpath(folder));
+        Window w;
+        const int row = pasteAndDownload(w, site->url(QStringLiteral("/joined.html")), folder, {}, kLong);
+        QVERIFY(row);
+        QCOMPARE(w.progressBarList[row - 1]->maximum(), 110);
+        Download *worker = currentDownload(w, row);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(completedLook(w, row), 5000);
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QVERIFY2(files.size() == 1 && files[0].endsWith(QLatin1String("_Joined Pieces Test.mp4")), qPrintable(files.join('|')));
+        const QString merged = folder + QLatin1Char('/') + files[0];
+        QCOMPARE(streamKinds(merged), QStringList({"audio", "video"}));
+        // Playable to the end: every frame of both pieces decodes.
+        QProcess play;
+        play.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                                               QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                                               QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames"),
+                                               QStringLiteral("-of"), QStringLiteral("csv=p=0"), merged});
+        QVERIFY(play.waitForFinished(60000));
+        QCOMPARE(QString::fromLatin1(play.readAllStandardOutput()).trimmed(), QStringLiteral("100"));
     }
 
     // The server sends no lengths, so the first record of the m4a stream has

@@ -29,7 +29,14 @@ Pages (titles are what the engine reads):
                   the socket buffers, so a reader that stops stalls the server.
   /big.html       "Big File Test": one <video> of /big.mp4, which exists only
                   after /_control/bigfile (below) has made it.
-  /thumb.jpg      a 160x90 JPEG;  /thumb-wide.jpg  a 640x90 JPEG.
+  /thumb.jpg      a 160x90 JPEG;  /thumb-wide.jpg  a 640x90 JPEG;
+  /thumb-hd.jpg   a 1280x720 JPEG, the size real sites send.
+  /hdthumb.html   "Real Size Thumbnail Test": like /dash.html, thumbnail /thumb-hd.jpg.
+  /joined.html    "Joined Pieces Test": JSON-LD pointing at /joined/manifest.mpd,
+                  a DASH manifest whose one video stream (mp2t, no size given,
+                  format id 0) is two MPEG-TS pieces encoded apart
+                  (/joined/piece1.ts, piece2.ts; 2 s each, time stamps of both
+                  from zero), and whose audio (format id 1) is /audio.m4a.
   /titled.html?title=T   made per request: like /dash.html (same manifest and
                   thumbnail), titled T exactly (any text, UTF-8 in the query).
                   With &subs=1 like /subs.html instead (one file, subtitles).
@@ -131,6 +138,24 @@ PAGES = {
 <html><head><meta charset="utf-8"><title>Long Clip Test</title></head>
 <body><video controls poster="{base}/thumb.jpg" src="{base}/long.mp4"></video></body></html>
 ''',
+    '/joined.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Joined Pieces Test</title>
+<script type="application/ld+json">
+{{"@context": "https://schema.org", "@type": "VideoObject",
+  "name": "Joined Pieces Test", "duration": "PT{duration}S", "uploadDate": "2021-05-01",
+  "thumbnailUrl": "{base}/thumb.jpg", "contentUrl": "{base}/joined/manifest.mpd"}}
+</script></head>
+<body><h1>Joined Pieces Test</h1></body></html>
+''',
+    '/hdthumb.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Real Size Thumbnail Test</title>
+<script type="application/ld+json">
+{{"@context": "https://schema.org", "@type": "VideoObject",
+  "name": "Real Size Thumbnail Test", "duration": "PT{duration}S", "uploadDate": "2021-05-01",
+  "thumbnailUrl": "{base}/thumb-hd.jpg", "contentUrl": "{base}/dash/manifest.mpd"}}
+</script></head>
+<body><h1>Real Size Thumbnail Test</h1></body></html>
+''',
     '/big.html': '''<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Big File Test</title></head>
 <body><video controls poster="{base}/thumb.jpg" src="{base}/big.mp4"></video></body></html>
@@ -155,14 +180,61 @@ TITLED_SUBS_PAGE = '''<!DOCTYPE html>
 '''
 
 
-def titled_page(base, title, subs):
+def titled_page(base, title, subs, hls=False):
     if subs:
         return TITLED_SUBS_PAGE.format(title=html.escape(title), base=base)
+    content = f'{base}/hls/master.m3u8' if hls else f'{base}/dash/manifest.mpd'
     ld = json.dumps({'@context': 'https://schema.org', '@type': 'VideoObject', 'name': title,
                      'duration': f'PT{DURATION}S', 'uploadDate': '2021-05-01',
-                     'thumbnailUrl': f'{base}/thumb.jpg', 'contentUrl': f'{base}/dash/manifest.mpd'})
+                     'thumbnailUrl': f'{base}/thumb.jpg', 'contentUrl': content})
     return TITLED_PAGE.format(title=html.escape(title), ld=ld.replace('</', '<\\/'))
 
+
+# Two pieces of video encoded apart, each with time stamps from zero, joined
+# byte for byte by the engine as it joins any segmented stream; the audio is
+# one plain m4a file. Merging them makes ffmpeg complain about the join
+# (corrupt packet, time stamps going back) and still write a good file.
+JOINED_MPD = '''<?xml version="1.0" encoding="utf-8"?>
+<MPD xmlns="urn:mpeg:dash:schema:mpd:2011" profiles="urn:mpeg:dash:profile:full:2011"
+     type="static" mediaPresentationDuration="PT{duration}S" minBufferTime="PT2S">
+ <Period id="0" start="PT0S">
+  <AdaptationSet id="0" contentType="video" mimeType="video/mp2t">
+   <Representation id="0" bandwidth="300000" codecs="avc1.42c00d">
+    <SegmentList timescale="1" duration="{half}">
+     <SegmentURL media="piece1.ts"/>
+     <SegmentURL media="piece2.ts"/>
+    </SegmentList>
+   </Representation>
+  </AdaptationSet>
+  <AdaptationSet id="1" contentType="audio" mimeType="audio/mp4">
+   <Representation id="1" bandwidth="64000" codecs="mp4a.40.2" audioSamplingRate="44100">
+    <BaseURL>{base}/audio.m4a</BaseURL>
+   </Representation>
+  </AdaptationSet>
+ </Period>
+</MPD>
+'''
+
+# HLS: one variant of video and audio in 2-second TS segments, and an
+# English subtitle track that is itself a playlist of two WebVTT pieces, so
+# the engine fetches it in fragments.
+HLS_MASTER = '''#EXTM3U
+#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID="subs",NAME="English",LANGUAGE="en",DEFAULT=NO,AUTOSELECT=YES,URI="subs.m3u8"
+#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=320x180,CODECS="avc1.42c00d,mp4a.40.2",SUBTITLES="subs"
+video.m3u8
+'''
+
+HLS_SUBS = '''#EXTM3U
+#EXT-X-VERSION:3
+#EXT-X-TARGETDURATION:{half}
+#EXT-X-MEDIA-SEQUENCE:0
+#EXT-X-PLAYLIST-TYPE:VOD
+#EXTINF:{half}.000,
+subs1.vtt
+#EXTINF:{half}.000,
+subs2.vtt
+#EXT-X-ENDLIST
+'''
 
 VTT = '''WEBVTT
 
@@ -175,7 +247,7 @@ Goodbye from the harbor.
 
 CONTENT_TYPES = {
     '.html': 'text/html; charset=utf-8', '.mpd': 'application/dash+xml',
-    '.m4s': 'video/iso.segment', '.mp4': 'video/mp4', '.m4a': 'audio/mp4',
+    '.m4s': 'video/iso.segment', '.ts': 'video/mp2t', '.m3u8': 'application/vnd.apple.mpegurl', '.mp4': 'video/mp4', '.m4a': 'audio/mp4',
     '.jpg': 'image/jpeg', '.vtt': 'text/vtt; charset=utf-8',
 }
 
@@ -224,8 +296,27 @@ def make_short_media(root, video, tone, h264):
            os.path.join(root, 'thumb.jpg'))
     ffmpeg('-f', 'lavfi', '-i', 'testsrc=size=640x90:duration=1', '-frames:v', '1',
            os.path.join(root, 'thumb-wide.jpg'))
+    ffmpeg('-f', 'lavfi', '-i', 'testsrc=size=1280x720:duration=1', '-frames:v', '1',
+           os.path.join(root, 'thumb-hd.jpg'))
     with open(os.path.join(root, 'subs.en.vtt'), 'w', encoding='utf-8') as f:
         f.write(VTT)
+    os.makedirs(os.path.join(root, 'hls'))
+    ffmpeg(*video, *tone, *h264, '-s', '320x180', '-c:a', 'aac', '-b:a', '64k', '-f', 'hls',
+           '-hls_time', str(DURATION // 2), '-hls_playlist_type', 'vod',
+           '-hls_segment_filename', os.path.join(root, 'hls', 'video%d.ts'), os.path.join(root, 'hls', 'video.m3u8'))
+    cues = VTT.split('\n\n')
+    for n, cue in enumerate(cues[1:], 1):
+        with open(os.path.join(root, 'hls', f'subs{n}.vtt'), 'w', encoding='utf-8') as f:
+            f.write(cues[0] + '\n\n' + cue)
+    with open(os.path.join(root, 'hls', 'master.m3u8'), 'w', encoding='utf-8') as f:
+        f.write(HLS_MASTER)
+    with open(os.path.join(root, 'hls', 'subs.m3u8'), 'w', encoding='utf-8') as f:
+        f.write(HLS_SUBS.format(half=DURATION // 2))
+    os.makedirs(os.path.join(root, 'joined'))
+    half = str(DURATION // 2)
+    for piece in ('piece1.ts', 'piece2.ts'):
+        ffmpeg('-f', 'lavfi', '-i', f'testsrc=size=320x180:rate=25:duration={half}', *h264,
+               '-f', 'mpegts', os.path.join(root, 'joined', piece))
 
 
 def make_big_file(root, size):
@@ -251,6 +342,8 @@ def write_pages(root, base):
     for path, text in PAGES.items():
         with open(os.path.join(root, path.lstrip('/')), 'w', encoding='utf-8') as f:
             f.write(text.format(base=base, duration=DURATION))
+    with open(os.path.join(root, 'joined', 'manifest.mpd'), 'w', encoding='utf-8') as f:
+        f.write(JOINED_MPD.format(base=base, duration=DURATION, half=DURATION // 2))
 
 
 class Rules:
@@ -337,7 +430,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         RULES.count(path)
         if path == '/titled.html':
             query = urllib.parse.parse_qs(parsed.query)
-            body = titled_page(self.server.base, query.get('title', [''])[0], query.get('subs') == ['1'])
+            body = titled_page(self.server.base, query.get('title', [''])[0], query.get('subs') == ['1'],
+                               query.get('hls') == ['1'])
             body = body.encode('utf-8')
             return self.send_bytes(200, body, CONTENT_TYPES['.html'], head)
         self.request_time = time.monotonic()
