@@ -5,7 +5,7 @@ REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export DEBIAN_FRONTEND=noninteractive
 
 PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config libxcb1-dev
   qtbase5-dev qtbase5-dev-tools qt5-image-formats-plugins
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   python3 python3-dev python3-pyflakes pybind11-dev ffmpeg

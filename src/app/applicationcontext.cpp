@@ -1,5 +1,6 @@
 #include "app/applicationcontext.h"
 #include "buildsettings.h"
+#include "desktop/launchtoken.h"
 #include <QApplication>
 #include <QIcon>
 
@@ -14,6 +15,7 @@ ApplicationContext::ApplicationContext(int &argc, char **argv, const QString &na
     // load the system's OpenGL driver for the main window at its first show,
     // which on X11 costs more start-up time than all of our own set-up.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    LaunchToken::remember();
     m_app = std::make_unique<QApplication>(argc, argv);
     Q_INIT_RESOURCE(images);
     // The task bar shows the product name and the logo's mark (the wide

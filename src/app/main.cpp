@@ -16,7 +16,7 @@ int main(int argc, char **argv)
     const QStringList addresses = commandLineAddresses(QCoreApplication::arguments());
     SingleInstance instance;
     if (instance.handOverOrServe(addresses))
-        return 0;
+        return instance.exitCode();
     Window window;
     QObject::connect(&instance, &SingleInstance::addressesArrived, &window, &Window::handOver);
     window.show();

@@ -1,26 +1,48 @@
 #include "desktop/singleinstance.h"
 #include "buildsettings.h"
+#include "desktop/launchtoken.h"
+#include "desktop/peercredentials.h"
+#include "desktop/runtimefolder.h"
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
+#include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 // Both ends agree on the stream format, whichever Qt each was built with.
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_5_6;
-constexpr quint32 kMagic = 0x51564431; // "QVD1"
+constexpr quint32 kMagic = 0x51564432; // "QVD2"
 constexpr int kConnectMs = 1000;
-constexpr int kReplyMs = 3000;
+// A running copy may be busy for a while (a long dialog, a heavy moment):
+// a later start waits this long for it before giving up.
+constexpr int kPatienceMs = 30000;
+constexpr int kLockMs = 2000;
+constexpr int kStaleLockMs = 10000;
 // A message holds a handful of addresses; anything far larger is not ours.
 constexpr qint64 kLargestMessage = 4 * 1024 * 1024;
 constexpr quint32 kMostAddresses = 100000;
 constexpr char kReceived = '1';
+
+bool nobodyListens(QLocalSocket::LocalSocketError error)
+{
+    return error == QLocalSocket::ConnectionRefusedError || error == QLocalSocket::ServerNotFoundError;
+}
+
+void warn(const QString &line)
+{
+    fprintf(stderr, "%s\n", qPrintable(line));
+    fflush(stderr);
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString &socketPath, QObject *parent)
-    : QObject(parent), m_socketPath(socketPath)
+    : QObject(parent), m_socketPath(socketPath), m_patienceMs(kPatienceMs)
 {
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::receive);
 }
@@ -28,105 +50,201 @@ SingleInstance::SingleInstance(const QString &socketPath, QObject *parent)
 QString SingleInstance::defaultSocketPath()
 {
 #ifdef Q_OS_WIN
-    // A pipe name; pipes are seen machine-wide, so the user's name keeps sessions apart.
-    return QString::fromLatin1(BuildSettings::applicationId) + QLatin1Char('-') + qEnvironmentVariable("USERNAME");
+    // A pipe name; pipes are seen machine-wide, so the user's name and the
+    // session keep them apart.
+    return QString::fromLatin1(BuildSettings::applicationId) + QLatin1Char('-') + qEnvironmentVariable("USERNAME")
+           + QLatin1Char('-') + sessionTag();
 #else
-    // XDG_RUNTIME_DIR where set: private to the user and gone at log-out.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return socketPathIn(folder);
+    const QString folder = RuntimeFolder::privateFolder();
+    return folder.isEmpty() ? QString() : socketPathIn(folder);
 #endif
+}
+
+QString SingleInstance::sessionTag()
+{
+    QString tag = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (tag.isEmpty()) {
+        // ":0" and ":0.0" are the same display.
+        QString display = qEnvironmentVariable("DISPLAY");
+        display.remove(QRegularExpression(QStringLiteral("\\.\\d+$")));
+        if (!display.isEmpty())
+            tag = QStringLiteral("x11") + display;
+    }
+    if (tag.isEmpty())
+        tag = qEnvironmentVariable("XDG_SESSION_ID");
+    if (tag.isEmpty())
+        tag = qEnvironmentVariable("SESSIONNAME");
+    if (tag.isEmpty())
+        return QStringLiteral("nodisplay");
+    tag.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("-"));
+    return tag.left(40);
 }
 
 QString SingleInstance::socketPathIn(const QString &folder)
 {
-    return folder + QLatin1Char('/') + QString::fromLatin1(BuildSettings::applicationId) + QStringLiteral(".socket");
+    return folder + QLatin1Char('/') + QString::fromLatin1(BuildSettings::applicationId) + QLatin1Char('-')
+           + sessionTag() + QStringLiteral(".socket");
 }
 
 QString SingleInstance::socketPath() const { return m_socketPath; }
 
 bool SingleInstance::isServing() const { return m_server.isListening(); }
 
+int SingleInstance::exitCode() const { return m_exitCode; }
+
+void SingleInstance::setPatience(int ms) { m_patienceMs = ms; }
+
 bool SingleInstance::handOverOrServe(const QStringList &addresses)
 {
-#ifndef Q_OS_WIN
-    // Two starts at the same moment must not both decide the socket is stale.
-    QLockFile lock(m_socketPath + QStringLiteral(".lock"));
-    lock.setStaleLockTime(10000);
-    lock.tryLock(5000);
-#endif
-    if (handOver(addresses))
-        return true;
-    serve();
-    return false;
+    if (m_socketPath.isEmpty()) {
+        warn(QStringLiteral("No private runtime folder for this user: this window runs on its own."));
+        return false;
+    }
+    const QDeadlineTimer deadline(m_patienceMs);
+    for (;;) {
+        const int left = int(qMax<qint64>(deadline.remainingTime(), 1));
+        switch (handOver(addresses, left)) {
+        case Reach::Delivered:
+            m_exitCode = 0;
+            return true;
+        case Reach::NoServer:
+            switch (takeOver()) {
+            case Claim::Serving:
+                return false;
+            case Claim::Alone:
+                warn(QStringLiteral("Cannot serve %1: this window runs on its own.").arg(m_socketPath));
+                return false;
+            case Claim::Retry:
+                break;
+            }
+            break;
+        case Reach::Busy:
+            break;
+        }
+        if (deadline.hasExpired())
+            break;
+        QThread::msleep(50);
+    }
+    m_exitCode = 1;
+    warn(addresses.isEmpty()
+             ? QStringLiteral("The running Quillow Video Downloader did not answer.")
+             : QStringLiteral("The running Quillow Video Downloader did not answer: %1 address(es) not handed over.")
+                   .arg(addresses.size()));
+    return true;
 }
 
-bool SingleInstance::handOver(const QStringList &addresses)
+SingleInstance::Reach SingleInstance::handOver(const QStringList &addresses, int waitMs)
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(kConnectMs))
-        return false;
+    if (!socket.waitForConnected(qMin(kConnectMs, waitMs)))
+        return nobodyListens(socket.error()) ? Reach::NoServer : Reach::Busy;
+    if (!peerIsThisUser(socket.socketDescriptor())) {
+        socket.abort();
+        return Reach::Busy;
+    }
+    const QDeadlineTimer deadline(waitMs);
+    const LaunchToken token = LaunchToken::ofThisStart();
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
     out.setVersion(kStreamVersion);
     out << kMagic << quint32(addresses.size());
     for (const QString &address : addresses)
         out << address;
+    out << token.startupId << token.activationToken;
     socket.write(message);
-    socket.waitForBytesWritten(kReplyMs);
-    // The running program answers once it has the whole message. One that
-    // has stopped answering still holds the socket: this start ends anyway
-    // rather than open a second window beside it.
-    socket.waitForReadyRead(kReplyMs);
-    socket.disconnectFromServer();
-    return true;
+    // Only the running copy's answer says the addresses arrived: a busy copy
+    // takes the connection but answers once it gets to it.
+    while (socket.bytesAvailable() < 1 && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+        socket.waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 1)));
+    char answer = 0;
+    const bool confirmed = socket.getChar(&answer) && answer == kReceived;
+    socket.abort();
+    return confirmed ? Reach::Delivered : Reach::Busy;
 }
 
-bool SingleInstance::serve()
+SingleInstance::Claim SingleInstance::takeOver()
 {
+#ifdef Q_OS_WIN
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    return m_server.listen(m_socketPath) ? Claim::Serving : Claim::Retry;
+#else
+    // Two starts at the same moment must not both decide the socket is stale.
+    QLockFile lock(m_socketPath + QStringLiteral(".lock"));
+    lock.setStaleLockTime(kStaleLockMs);
+    if (!lock.tryLock(kLockMs))
+        return Claim::Retry;
+    // Someone may have started serving since the first try.
+    QLocalSocket probe;
+    probe.connectToServer(m_socketPath);
+    const bool answered = probe.waitForConnected(kConnectMs);
+    const QLocalSocket::LocalSocketError error = probe.error();
+    probe.abort();
+    if (answered || !nobodyListens(error))
+        return Claim::Retry;
+    // Nobody listens on it: a crashed run's leftover.
+    if (QFileInfo::exists(m_socketPath))
+        QLocalServer::removeServer(m_socketPath);
+    // No socket options: the folder is private already, and a plain bind
+    // fails over an existing socket instead of replacing it.
+    m_server.setSocketOptions(QLocalServer::NoOptions);
     if (m_server.listen(m_socketPath))
-        return true;
-    // Nobody answered on it, so the socket is a crashed run's leftover.
-    QLocalServer::removeServer(m_socketPath);
-    return m_server.listen(m_socketPath);
+        return Claim::Serving;
+    return m_server.serverError() == QAbstractSocket::AddressInUseError ? Claim::Retry : Claim::Alone;
+#endif
 }
 
 void SingleInstance::receive()
 {
-    while (QLocalSocket *socket = m_server.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // A connection that never completes its message is dropped.
-        QTimer::singleShot(kReplyMs * 2, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() > kLargestMessage) {
-                socket->abort();
-                return;
-            }
-            QDataStream in(socket);
-            in.setVersion(kStreamVersion);
-            in.startTransaction();
-            quint32 magic = 0;
-            quint32 count = 0;
-            in >> magic >> count;
-            // The count is read before anything is set aside for it.
-            if (in.status() == QDataStream::Ok && (magic != kMagic || count > kMostAddresses)) {
-                socket->abort();
-                return;
-            }
-            QStringList addresses;
-            for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-                QString address;
-                in >> address;
-                addresses.append(address);
-            }
-            if (!in.commitTransaction())
-                return; // the rest is still on its way
-            socket->write(&kReceived, 1);
-            socket->flush();
-            emit addressesArrived(addresses);
-        });
+    while (QLocalSocket *socket = m_server.nextPendingConnection())
+        take(socket);
+}
+
+void SingleInstance::take(QLocalSocket *socket)
+{
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (!peerIsThisUser(socket->socketDescriptor())) {
+        socket->abort();
+        return;
     }
+    // A connection that never completes its message is dropped.
+    QTimer::singleShot(kConnectMs * 6, socket, [socket] { socket->abort(); });
+    auto read = [this, socket] {
+        if (socket->bytesAvailable() > kLargestMessage) {
+            socket->abort();
+            return;
+        }
+        QDataStream in(socket);
+        in.setVersion(kStreamVersion);
+        in.startTransaction();
+        quint32 magic = 0;
+        quint32 count = 0;
+        in >> magic >> count;
+        // The count is read before anything is set aside for it.
+        if (in.status() == QDataStream::Ok && (magic != kMagic || count > kMostAddresses)) {
+            socket->abort();
+            return;
+        }
+        QStringList addresses;
+        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            QString address;
+            in >> address;
+            addresses.append(address);
+        }
+        LaunchToken token;
+        in >> token.startupId >> token.activationToken;
+        if (!in.commitTransaction())
+            return; // the rest is still on its way
+        // A start that gave up waiting has told its user so: its addresses
+        // are not taken behind its back.
+        socket->write(&kReceived, 1);
+        if (!socket->flush() || socket->state() != QLocalSocket::ConnectedState)
+            return;
+        LaunchToken::receive(token);
+        emit addressesArrived(addresses);
+    };
+    connect(socket, &QLocalSocket::readyRead, this, read);
+    // What arrived while this program was busy is there already.
+    if (socket->bytesAvailable() > 0)
+        read();
 }

@@ -3,34 +3,50 @@
 #include <QObject>
 #include <QStringList>
 
-// One running program per user session. The first start serves a local
-// socket in the user's runtime folder; a later start hands its addresses
-// over through it and ends. A socket left behind by a crashed run is taken over.
+// One running program per user and display. The first start serves a local
+// socket in a folder private to the user; a later start hands its addresses
+// over through it, waits for the running copy to confirm them, and ends. A
+// socket left behind by a crashed run is taken over; one whose program is
+// only busy is not.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
+    // An empty `socketPath` (no private folder to be had) runs without the rule.
     explicit SingleInstance(const QString &socketPath = defaultSocketPath(), QObject *parent = nullptr);
 
-    // True when a running program took `addresses` (possibly none: it then
-    // only comes to the front) and this start should end. Otherwise this
-    // start now serves the socket and reports what later starts send.
+    // True when this start should end, with exitCode(): 0 once a running copy
+    // confirmed `addresses` (possibly none: it then only comes to the front),
+    // 1 with a line on stderr when no copy confirmed them in time. Otherwise
+    // this start now serves the socket, or runs on its own where it cannot.
     bool handOverOrServe(const QStringList &addresses);
+    int exitCode() const;
 
     bool isServing() const;
     QString socketPath() const;
+    // How long a start waits for a busy running copy.
+    void setPatience(int ms);
+
     static QString defaultSocketPath();
-    // The socket's path in a runtime folder, named by the application id.
+    // The socket's path in a runtime folder, named by the application id and
+    // the display or session this start belongs to.
     static QString socketPathIn(const QString &folder);
+    // The display (Wayland or X11) or else the login session, as file-name text.
+    static QString sessionTag();
 
 signals:
     // A later start's addresses, in its order; empty when it brought none.
     void addressesArrived(const QStringList &addresses);
 
 private:
-    bool handOver(const QStringList &addresses);
-    bool serve();
+    enum class Reach { Delivered, NoServer, Busy };
+    enum class Claim { Serving, Retry, Alone };
+    Reach handOver(const QStringList &addresses, int waitMs);
+    Claim takeOver();
     void receive();
+    void take(class QLocalSocket *socket);
 
     QString m_socketPath;
     QLocalServer m_server;
+    int m_patienceMs;
+    int m_exitCode = 0;
 };

@@ -2,6 +2,7 @@
 // the command line or a later start.
 #include "app/window.h"
 #include "desktop/desktopnotifier.h"
+#include "desktop/launchtoken.h"
 #include "jobs/addresslines.h"
 #include <QApplication>
 #include <QClipboard>
@@ -94,6 +95,7 @@ void Window::handOver(const QStringList &addresses)
 
 void Window::bringToFront()
 {
+    LaunchToken::adoptBy(this);
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();

@@ -2,6 +2,8 @@
 // the socket with the real window, as the program does, and starts the real
 // program as the second start.
 #include "app/window.h"
+#include "desktop/launchtoken.h"
+#include "desktop/runtimefolder.h"
 #include "desktop/singleinstance.h"
 #include "engine/mediaengine.h"
 #include <QLabel>
@@ -10,6 +12,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kA = QStringLiteral("http://127.0.0.1:9/watch?v=a");
@@ -19,6 +24,28 @@ void waitForWorkers(Window &w)
 {
     for (QThread *worker : w.thread_pool)
         worker->wait(30000);
+}
+
+QString userName() { return QString::fromLocal8Bit(getpwuid(geteuid())->pw_name); }
+
+// A socket that takes connections and reads, but never answers: a program
+// that is not ours, or one that is stuck for good. Lives `seconds`.
+void startSilentListener(QProcess &python, const QString &path, bool closeAtOnce, int seconds)
+{
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import socket,sys,time\n"
+                                 "s=socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(8)\n"
+                                 "print('ready', flush=True); s.settimeout(float(sys.argv[3]))\n"
+                                 "end=time.time()+float(sys.argv[3]); kept=[]\n"
+                                 "while time.time()<end:\n"
+                                 "  try: c,_=s.accept()\n"
+                                 "  except socket.timeout: break\n"
+                                 "  c.recv(65536)\n"
+                                 "  c.close() if sys.argv[2]=='1' else kept.append(c)\n"),
+                  path, closeAtOnce ? QStringLiteral("1") : QStringLiteral("0"), QString::number(seconds)});
+    QVERIFY(python.waitForReadyRead(10000));
 }
 } // namespace
 
@@ -115,6 +142,268 @@ private slots:
         waitForWorkers(w);
     }
 
+    void aListenerThatNeverConfirmsIsNoHandOver_data()
+    {
+        QTest::addColumn<bool>("closeAtOnce");
+        QTest::newRow("it keeps the connection") << false;
+        QTest::newRow("it hangs up") << true;
+    }
+
+    void aListenerThatNeverConfirmsIsNoHandOver()
+    {
+        QFETCH(bool, closeAtOnce);
+        QProcess listener;
+        startSilentListener(listener, socketPath(), closeAtOnce, 20);
+        SingleInstance second(socketPath());
+        second.setPatience(2500);
+        QVERIFY(second.handOverOrServe({kA}));
+        QCOMPARE(second.exitCode(), 1);
+        // It was alive all along: its socket is not taken.
+        QVERIFY(!second.isServing());
+        listener.kill();
+        listener.waitForFinished(5000);
+    }
+
+    void theRealProgramFailsLoudlyWhenNotConfirmed()
+    {
+        QProcess listener;
+        startSilentListener(listener, socketPath(), false, 60);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(QUILLOW_PROGRAM), {kA});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(program.readAllStandardError().contains("not handed over"), "no line on stderr");
+        listener.kill();
+        listener.waitForFinished(5000);
+    }
+
+    // Many starts at once while the running copy is busy: none of them takes
+    // the socket, and every address arrives exactly once.
+    void manyStartsAgainstABusyCopy()
+    {
+        const int starts = 70;
+        SingleInstance first(socketPath());
+        QVERIFY(!first.handOverOrServe({}));
+        QStringList arrived;
+        connect(&first, &SingleInstance::addressesArrived, this,
+                [&arrived](const QStringList &addresses) { arrived += addresses; });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QList<QProcess *> programs;
+        QStringList sent;
+        for (int i = 0; i < starts; ++i) {
+            auto *program = new QProcess(this);
+            program->setProcessEnvironment(env);
+            program->setProcessChannelMode(QProcess::ForwardedChannels);
+            sent.append(QStringLiteral("http://127.0.0.1:9/watch?v=%1").arg(i));
+            program->start(QStringLiteral(QUILLOW_PROGRAM), {sent.last()});
+            programs.append(program);
+        }
+        // This copy's event loop stalls while they start and knock.
+        QThread::sleep(12);
+        QDeadlineTimer deadline(90000);
+        for (QProcess *program : programs) {
+            while (program->state() != QProcess::NotRunning && !deadline.hasExpired())
+                QTest::qWait(50);
+        }
+        int stillRunning = 0;
+        int failed = 0;
+        for (QProcess *program : programs) {
+            if (program->state() != QProcess::NotRunning) {
+                ++stillRunning;
+                program->kill();
+                program->waitForFinished(5000);
+            } else if (program->exitCode() != 0) {
+                ++failed;
+            }
+        }
+        QCOMPARE(stillRunning, 0); // a start that serves stays open
+        QCOMPARE(failed, 0);
+        QVERIFY(first.isServing());
+        QStringList got = arrived;
+        got.sort();
+        sent.sort();
+        QCOMPARE(got, sent);
+        qDeleteAll(programs);
+    }
+
+    void theRuntimeFolder_data()
+    {
+        QTest::addColumn<QString>("session"); // "", "private", "shared", "foreign", "link"
+        QTest::addColumn<QString>("inTemp");  // "", "private", "foreign"
+        QTest::addColumn<QString>("expected"); // "session", "temp", ""
+        QTest::newRow("the session's private folder") << "private" << "" << "session";
+        QTest::newRow("no session folder: one of our own in temp") << "" << "" << "temp";
+        QTest::newRow("no session folder, our own in temp already") << "" << "private" << "temp";
+        QTest::newRow("no session folder, another user's in temp: none") << "" << "foreign" << "";
+        QTest::newRow("a session folder others may enter is passed over") << "shared" << "" << "temp";
+        QTest::newRow("another user's session folder is passed over") << "foreign" << "" << "temp";
+        QTest::newRow("a link to a private folder is passed over") << "link" << "" << "temp";
+        QTest::newRow("nothing private anywhere") << "foreign" << "foreign" << "";
+    }
+
+    void theRuntimeFolder()
+    {
+        QFETCH(QString, session);
+        QFETCH(QString, inTemp);
+        QFETCH(QString, expected);
+        if ((session == QLatin1String("foreign") || inTemp == QLatin1String("foreign")) && geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        const uid_t nobody = 65534;
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString sessionPath = tmp.path() + QStringLiteral("/session");
+        const QString tempRoot = tmp.path() + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(tempRoot));
+        const QString inTempPath = tempRoot + QStringLiteral("/runtime-") + userName();
+        auto make = [&](const QString &path, const QString &kind) {
+            if (kind == QLatin1String("link")) {
+                QVERIFY(QDir().mkpath(path + QStringLiteral("-real")));
+                chmod(QFile::encodeName(path + QStringLiteral("-real")).constData(), 0700);
+                QVERIFY(QFile::link(path + QStringLiteral("-real"), path));
+                return;
+            }
+            QVERIFY(QDir().mkpath(path));
+            chmod(QFile::encodeName(path).constData(), kind == QLatin1String("shared") ? 0777 : 0700);
+            if (kind == QLatin1String("foreign"))
+                QCOMPARE(chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+        };
+        if (!session.isEmpty())
+            make(sessionPath, session);
+        if (!inTemp.isEmpty())
+            make(inTempPath, inTemp);
+
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(tempRoot));
+        if (session.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(sessionPath));
+        const QString folder = RuntimeFolder::privateFolder();
+        const QString socket = SingleInstance::defaultSocketPath();
+        qputenv("TMPDIR", oldTmp);
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        if (oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        if (oldRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+
+        const QString want = expected == QLatin1String("session") ? sessionPath
+                             : expected == QLatin1String("temp")  ? inTempPath
+                                                                  : QString();
+        QCOMPARE(folder, want);
+        QCOMPARE(socket.isEmpty(), want.isEmpty());
+        if (!want.isEmpty())
+            QVERIFY(RuntimeFolder::isPrivate(want));
+    }
+
+    // Without the session's folder and with another user's folder where ours
+    // would be, the real program opens its window without any socket.
+    void noSocketInAnotherUsersFolder()
+    {
+        if (geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QTemporaryDir tmp;
+        const QString shared = tmp.path() + QStringLiteral("/runtime-") + userName();
+        QVERIFY(QDir().mkpath(shared));
+        chmod(QFile::encodeName(shared).constData(), 0777);
+        QCOMPARE(chown(QFile::encodeName(shared).constData(), 65534, 65534), 0);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(QUILLOW_PROGRAM), QStringList());
+        QVERIFY(program.waitForStarted(10000));
+        QVERIFY(!program.waitForFinished(4000)); // its window is open
+        QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), QStringList());
+        program.kill();
+        QVERIFY(program.waitForFinished(10000));
+        QVERIFY(program.readAllStandardError().contains("runs on its own"));
+    }
+
+    void theSocketNamesTheDisplay_data()
+    {
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("x11");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("wayland") << "wayland-0" << ":0" << "3" << "wayland-0";
+        QTest::newRow("x11 display") << "" << ":1" << "3" << "x11-1";
+        QTest::newRow("x11 screen of the same display") << "" << ":1.0" << "3" << "x11-1";
+        QTest::newRow("remote x11 display") << "" << "localhost:10.0" << "3" << "x11localhost-10";
+        QTest::newRow("no display: the login session") << "" << "" << "c2" << "c2";
+        QTest::newRow("nothing known") << "" << "" << "" << "nodisplay";
+        QTest::newRow("no path tricks") << "../x" << "" << "" << "..-x";
+    }
+
+    void theSocketNamesTheDisplay()
+    {
+        QFETCH(QString, wayland);
+        QFETCH(QString, x11);
+        QFETCH(QString, session);
+        QFETCH(QString, tag);
+        const char *names[] = {"WAYLAND_DISPLAY", "DISPLAY", "XDG_SESSION_ID", "SESSIONNAME"};
+        QByteArray old[4];
+        for (int i = 0; i < 4; ++i)
+            old[i] = qgetenv(names[i]);
+        auto set = [](const char *name, const QString &value) {
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value.toUtf8());
+        };
+        set(names[0], wayland);
+        set(names[1], x11);
+        set(names[2], session);
+        set(names[3], QString());
+        const QString got = SingleInstance::sessionTag();
+        for (int i = 0; i < 4; ++i)
+            set(names[i], QString::fromUtf8(old[i]));
+        QCOMPARE(got, tag);
+        QVERIFY(!got.contains(QLatin1Char('/')));
+    }
+
+    // A start on another display of the same user gets a window of its own.
+    void anotherDisplayIsAnotherProgram()
+    {
+        const QByteArray old = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":71");
+        SingleInstance first(socketPath());
+        QVERIFY(!first.handOverOrServe({}));
+        qputenv("DISPLAY", ":72");
+        SingleInstance other(socketPath());
+        QVERIFY(!other.handOverOrServe({kA}));
+        QVERIFY(other.isServing());
+        QVERIFY(first.socketPath() != other.socketPath());
+        qputenv("DISPLAY", old);
+        if (old.isNull())
+            qunsetenv("DISPLAY");
+    }
+
+    void theStartupMessage_data()
+    {
+        QTest::addColumn<QByteArray>("id");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("plain") << QByteArray("launcher-42_TIME1234") << QByteArray("remove: ID=launcher-42_TIME1234");
+        QTest::newRow("space") << QByteArray("a b") << QByteArray("remove: ID=\"a b\"");
+        QTest::newRow("quote and backslash") << QByteArray("a\"b\\") << QByteArray("remove: ID=\"a\\\"b\\\\\"");
+    }
+
+    void theStartupMessage()
+    {
+        QFETCH(QByteArray, id);
+        QFETCH(QByteArray, message);
+        QCOMPARE(LaunchToken::removeMessage(id), message);
+    }
+
     void theProgramServesItsSession()
     {
         // The real program as the first start: a later start is taken in.
@@ -122,7 +411,9 @@ private slots:
         startProgram(program, {});
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), 20000);
         SingleInstance second(socketPath());
+        // True only once the program has confirmed the address.
         QVERIFY(second.handOverOrServe({kA}));
+        QCOMPARE(second.exitCode(), 0);
         QVERIFY(!second.isServing());
         QCOMPARE(program.state(), QProcess::Running);
         program.kill();
