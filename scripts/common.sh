@@ -4,22 +4,33 @@ set -euo pipefail
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export DEBIAN_FRONTEND=noninteractive
 
-PACKAGES=(
+# What building and running the program need: scripts/run.sh installs only
+# these, so that on a fresh machine the program starts soon.
+RUN_PACKAGES=(
   build-essential cmake pkg-config libxcb1-dev
   qtbase5-dev qtbase5-dev-tools qt5-image-formats-plugins
+  python3 python3-dev pybind11-dev ffmpeg
+  fonts-crosextra-carlito fonts-wqy-microhei
+  xvfb xauth
+)
+# Besides those, what the tests, the Qt 6 build and the package need.
+PACKAGES=(
+  "${RUN_PACKAGES[@]}"
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
-  python3 python3-dev python3-pyflakes pybind11-dev ffmpeg
-  fonts-crosextra-carlito fonts-dejavu-core fonts-wqy-microhei
-  xvfb xauth imagemagick xdotool xclip
+  python3-pyflakes
+  fonts-dejavu-core
+  imagemagick xdotool xclip x11-utils
   microsocks tinyproxy
   locales
   dpkg-dev file lintian desktop-file-utils appstream
   dbus
 )
 
+# install_missing [run]: with "run", only what building and running need.
 install_missing() {
-  local missing=()
-  for p in "${PACKAGES[@]}"; do
+  local missing=() wanted=("${PACKAGES[@]}")
+  [ "${1:-}" = run ] && wanted=("${RUN_PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if ((${#missing[@]})); then
@@ -36,8 +47,67 @@ install_missing() {
 # change every few weeks and an old engine stops working on them. On Debian 12
 # that is the one in bookworm-backports; only yt-dlp is taken from there (the
 # suite is not pinned, so nothing else moves to it), everything else stays
-# with the release. Elsewhere the release's own yt-dlp.
+# with the release. Elsewhere the release's own yt-dlp. With
+# QUILLOW_KEEP_APT_SOURCES=1 apt's sources are left as they are: backports
+# are then used only when they are configured already.
 ENGINE_PACKAGE=yt-dlp
+
+# The source files apt reads, one a line: the main list and every .list and
+# deb822 .sources file in the parts folder, where apt's configuration says.
+apt_source_files() {
+  local list="" parts=""
+  eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d)"
+  [ -f "$list" ] && echo "$list"
+  [ -d "$parts" ] && find "$parts" -maxdepth 1 -type f \( -name '*.list' -o -name '*.sources' \) | sort
+  return 0
+}
+
+# Whether apt's sources name SUITE for binary packages, in one-line or deb822
+# form, disabled entries not counted. Read from the configuration, not from
+# downloaded lists, which may be missing or out of date.
+suite_configured() {
+  local suite="$1" file
+  while IFS= read -r file; do
+    case "$file" in
+      *.sources)
+        awk -v suite="$suite" 'BEGIN { RS = ""; found = 1 }
+          {
+            types = ""; suites = ""; enabled = "yes"
+            n = split($0, lines, "\n")
+            for (i = 1; i <= n; i++) {
+              line = lines[i]
+              if (line ~ /^#/) continue
+              key = tolower(line); sub(/:.*/, "", key)
+              value = line; sub(/^[^:]*:[ \t]*/, "", value)
+              if (key == "types") types = value
+              else if (key == "suites") suites = value
+              else if (key == "enabled") enabled = tolower(value)
+            }
+            if (enabled == "no" || (" " types " ") !~ /[ \t]deb[ \t]/) next
+            m = split(suites, each, /[ \t]+/)
+            for (i = 1; i <= m; i++) if (each[i] == suite) found = 0
+          }
+          END { exit found }' "$file" && return 0 ;;
+      *)
+        awk -v suite="$suite" 'BEGIN { found = 1 }
+          /^[ \t]*deb[ \t]/ {
+            line = $0; sub(/#.*/, "", line); gsub(/\[[^]]*\]/, "", line)
+            n = split(line, f, /[ \t]+/); i = (f[1] == "") ? 2 : 1
+            if (f[i + 2] == suite) found = 0
+          }
+          END { exit found }' "$file" && return 0 ;;
+    esac
+  done < <(apt_source_files)
+  return 1
+}
+
+# Whether apt's lists of SUITE are less than a day old. Older ones are
+# refreshed, so that running a command again installs a newer engine.
+suite_lists_fresh() {
+  local lists=""
+  eval "$(apt-config shell lists Dir::State::lists/d)"
+  [ -n "$(find "${lists:-/var/lib/apt/lists/}" -maxdepth 1 -name "*_dists_${1}_*Release" -mmin -1440 2>/dev/null)" ]
+}
 
 engine_suite() {
   local VERSION_CODENAME=""
@@ -64,14 +134,19 @@ install_engine() {
     fi
     return 0
   fi
-  if ! apt-get indextargets --format '$(RELEASE)' | grep -qx "$suite"; then
+  if ! suite_configured "$suite"; then
+    if [ "${QUILLOW_KEEP_APT_SOURCES:-0}" = 1 ]; then
+      echo "$suite is not in apt's sources and QUILLOW_KEEP_APT_SOURCES=1: using the release's $ENGINE_PACKAGE" >&2
+      [ -n "$installed" ] || { $sudo apt-get update; $sudo apt-get install -y --no-install-recommends "$ENGINE_PACKAGE"; }
+      return 0
+    fi
     # As Debian's backports instructions say: one line in a sources file.
-    echo "Adding $suite to apt's sources for $ENGINE_PACKAGE"
+    echo "Adding $suite to apt's sources for $ENGINE_PACKAGE (/etc/apt/sources.list.d/$suite.list)"
     echo "deb http://deb.debian.org/debian $suite main" | $sudo tee "/etc/apt/sources.list.d/$suite.list" >/dev/null
   fi
   wanted="$(engine_version_in "$suite")"
-  if [ -z "$wanted" ]; then
-    $sudo apt-get update
+  if [ -z "$wanted" ] || ! suite_lists_fresh "$suite"; then
+    $sudo apt-get update || echo "apt-get update failed: going by the lists apt has" >&2
     wanted="$(engine_version_in "$suite")"
   fi
   if [ -z "$wanted" ]; then
@@ -111,11 +186,18 @@ other_engine() {
   init="$(find "$target" -path '*/yt_dlp/__init__.py' 2>/dev/null | head -n 1 || true)"
   if [ -z "$init" ]; then
     rm -rf "$target" && mkdir -p "$target/deb"
-    (cd "$target/deb" && apt-get download "$ENGINE_PACKAGE=$other") >&2
-    dpkg-deb -x "$target"/deb/*.deb "$target/root"
+    if ! (cd "$target/deb" && apt-get download "$ENGINE_PACKAGE=$other") >&2; then
+      echo "Could not fetch $ENGINE_PACKAGE $other, the other engine version the engine tests run against, with apt-get download (is the network or the package mirror reachable?)" >&2
+      return 1
+    fi
+    if ! dpkg-deb -x "$target"/deb/*.deb "$target/root"; then
+      echo "Could not unpack $ENGINE_PACKAGE $other into $target/root" >&2
+      return 1
+    fi
     init="$(find "$target/root" -path '*/yt_dlp/__init__.py' | head -n 1)"
   fi
-  [ -n "$init" ] && dirname "$(dirname "$init")"
+  [ -n "$init" ] || { echo "No yt_dlp package inside $ENGINE_PACKAGE $other" >&2; return 1; }
+  dirname "$(dirname "$init")"
 }
 
 # build QT_MAJOR BUILD_DIR [extra cmake args...]

@@ -2,7 +2,7 @@
 # Installs what is missing, builds the program and starts it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-install_missing
+install_missing run
 build 5 "$REPO/build/qt5" -DQUILLOW_BUILD_TESTS=OFF -DQUILLOW_BUILD_BENCH=OFF
 
 cd "$REPO/resources"

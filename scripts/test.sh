@@ -5,7 +5,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_missing
 install_locales
-other_engine_path="$(other_engine "$REPO/build/engines")"
+other_engine_path="$(other_engine "$REPO/build/engines")" || exit 1
 
 echo "=== Qt 5 build ==="
 # Tests and benchmarks on, even where run.sh configured the same folder without them.
