@@ -7,9 +7,31 @@
 #include "jobs/addresslines.h"
 #include "platform/processreaper.h"
 #include <QCoreApplication>
+#include <QTextStream>
+#include <cstring>
+
+namespace {
+// quillow --check-engine FILE: the updater's check of a downloaded engine, in
+// a process of its own so that an engine that hangs or crashes takes nothing
+// else with it. No window: prints the version alone, or one line on stderr.
+int checkEngine(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    QString version, error = QStringLiteral("usage: quillow --check-engine FILE");
+    if (args.size() == 3 && MediaEngine::checkEngine(args.at(2), &version, &error)) {
+        QTextStream(stdout) << version << '\n';
+        return 0;
+    }
+    QTextStream(stderr) << "engine: " << args.value(2) << " failed its check: " << error << '\n';
+    return 1;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--check-engine") == 0)
+        return checkEngine(argc, argv);
     ApplicationContext context(argc, argv, QString::fromLatin1(BuildSettings::applicationName),
                                QString::fromLatin1(BuildSettings::applicationVersion));
     // A later start hands its addresses to the running window and ends here.

@@ -141,10 +141,64 @@ def merge_check(params):
     return check
 
 
+# {name: {'path': path}}: the JavaScript runtime the engine is told to use.
+JS_RUNTIMES = None
+
+
+def known_js_runtimes():
+    """The runtimes the engine can be told to use, or None for an engine
+    without the js_runtimes setting (those before 2025.11), which must not
+    be given it."""
+    try:
+        from yt_dlp.globals import supported_js_runtimes
+    except Exception:
+        return None
+    known = getattr(supported_js_runtimes, 'value', None)
+    return known if isinstance(known, dict) else None
+
+
+def engine_view(name):
+    """The runtime as the engine itself sees it, with our settings: its
+    version, or why the engine cannot use it. The engine's table of runtimes
+    is no part of its public interface, so an engine without it says nothing."""
+    ydl = yt_dlp.YoutubeDL({'quiet': True, 'logger': QuietLogger(), 'js_runtimes': dict(JS_RUNTIMES)})
+    runtime = (getattr(ydl, '_js_runtimes', None) or {}).get(name)
+    info = getattr(runtime, 'info', None)
+    if runtime is None or not hasattr(runtime, 'info'):
+        return None, None
+    if info is None:
+        return None, 'the engine cannot run it'
+    if getattr(info, 'supported', True) is False:
+        return info.version, 'the engine finds it too old'
+    return getattr(info, 'version', None), None
+
+
+def use_js_runtime(name, path, version):
+    """Hands the runtime found to an engine that takes one; returns the start
+    line's words about it."""
+    global JS_RUNTIMES
+    if not name:
+        return 'no JavaScript runtime (deno, node, quickjs or bun) found: YouTube may fail'
+    known = known_js_runtimes()
+    if known is None:
+        return 'JavaScript runtime %s %s (%s) not used: this engine takes none' % (name, version, path)
+    if name not in known:
+        return 'JavaScript runtime %s %s (%s) not used: this engine does not know it' % (name, version, path)
+    JS_RUNTIMES = {name: {'path': path}}
+    try:
+        seen, trouble = engine_view(name)
+    except Exception as e:
+        seen, trouble = None, '%s: %s' % (type(e).__name__, e)
+    words = 'JavaScript runtime: %s %s (%s)' % (name, seen or version, path)
+    return words + ('; ' + trouble if trouble else '')
+
+
 def open_instance(params, folder):
     params = dict(params)
     params['logger'] = QuietLogger()
     params['postprocessor_hooks'] = list(params.get('postprocessor_hooks') or []) + [merge_check(params)]
+    if JS_RUNTIMES and 'js_runtimes' not in params:
+        params['js_runtimes'] = {name: dict(config) for name, config in JS_RUNTIMES.items()}
     if folder is not None and not NAMES_FILES_THROUGH_OUTPUT_PATH:
         params['outtmpl'], folder = template_with_folder(folder, params.get('outtmpl', '')), None
     ydl = LiteralFolderYDL(params, folder)

@@ -1,6 +1,6 @@
 // Python's headers must come before any Qt header: Qt's `slots` keyword
 // macro clashes with a member name inside them.
-#include <pybind11/embed.h>
+#include "engine/mediaengine_p.h"
 #include <pybind11/functional.h>
 
 #include "engine/mediaengine.h"
@@ -16,70 +16,9 @@
 #include <cstdio>
 #include <thread>
 
-namespace py = pybind11;
+using namespace engineglue;
 
 namespace {
-
-// The adapter between our calls and yt-dlp lives in adapter.py, compiled in
-// at build time. Kept in Python because it subclasses an engine class;
-// everything that crosses back is plain data.
-#include "engine_adapter_py.h"
-
-std::atomic<bool> s_started{false};
-std::atomic<bool> s_usable{false};
-// The exception's own text, without the traceback that what() appends. Needs the lock.
-std::string exceptionText(py::error_already_set &e)
-{
-    try {
-        return py::str(e.type().attr("__name__")).cast<std::string>() + ": " + py::str(e.value()).cast<std::string>();
-    } catch (...) {
-        return e.what();
-    }
-}
-
-void traceLine(const std::string &text)
-{
-    const std::string line = "engine: " + text + '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
-
-py::object *s_glue = nullptr; // leaked on purpose: never released after exit starts
-std::string s_glueError;
-
-// Needs the lock, which alone guards s_glue: a C++ mutex held across Python
-// code would deadlock, since the interpreter hands the lock to other threads
-// while that code runs. Two threads may both build the adapter; the first to
-// finish wins and the engine's own import is guarded by Python.
-py::object *glue(std::string *error)
-{
-    if (!s_glue && s_glueError.empty()) {
-        try {
-            py::module_ module = py::module_::import("types").attr("ModuleType")("quillow_glue");
-            py::exec(kGlue, module.attr("__dict__"));
-            if (!s_glue) {
-                s_glue = new py::object(module);
-                // Which engine runs matters for every report about a site.
-                py::tuple id = module.attr("identity")();
-                traceLine("yt-dlp " + py::str(id[0]).cast<std::string>() + " loaded from " +
-                          py::str(id[1]).cast<std::string>());
-            }
-        } catch (py::error_already_set &e) {
-            if (!s_glue) {
-                s_glueError = exceptionText(e);
-                traceLine("yt-dlp could not be loaded: " + s_glueError);
-            }
-        }
-    }
-    if (!s_glue && error)
-        *error = s_glueError;
-    return s_glue;
-}
-
-QString oneLine(const std::string &text)
-{
-    return QString::fromUtf8(text.c_str()).simplified();
-}
 
 void trace(const EngineFailure &failure)
 {
@@ -156,91 +95,6 @@ struct MediaEngine::Impl {
     py::dict params() const;
     bool pythonFailure(py::error_already_set &e, EngineFailure *failure);
 };
-
-void MediaEngine::startInterpreter()
-{
-    if (s_started.exchange(true))
-        return;
-    // UTF-8 mode: under the C locale the engine would rewrite titles in file names.
-    PyPreConfig pre;
-    PyPreConfig_InitPythonConfig(&pre);
-    pre.utf8_mode = 1;
-    if (PyStatus_Exception(Py_PreInitialize(&pre)))
-        return;
-
-    PyConfig config;
-    PyConfig_InitPythonConfig(&config);
-    config.install_signal_handlers = 0;
-    config.parse_argv = 0;
-#ifdef QUILLOW_PYTHON_EXECUTABLE
-    // Find the standard library of the Python we were built against, not of
-    // whatever python3 comes first on PATH.
-    if (QFile::exists(QStringLiteral(QUILLOW_PYTHON_EXECUTABLE)))
-        PyConfig_SetBytesString(&config, &config.program_name, QUILLOW_PYTHON_EXECUTABLE);
-#endif
-    try {
-        py::initialize_interpreter(&config, 0, nullptr, false);
-    } catch (const std::exception &e) {
-        std::fprintf(stdout, "engine: interpreter failed to start: %s\n", e.what());
-        std::fflush(stdout);
-        return;
-    }
-    // pybind11 must set up its per-thread bookkeeping here, on the thread
-    // that owns the main thread state; set up first from a worker thread it
-    // would keep a thread state that is freed right after.
-    py::detail::get_internals();
-    const QByteArray userEngine = qgetenv("QUILLOW_ENGINE_PATH");
-    if (!userEngine.isEmpty()) {
-        try {
-            py::module_::import("sys").attr("path").attr("insert")(0, py::str(userEngine.toStdString()));
-        } catch (py::error_already_set &) {
-        }
-    }
-    s_usable = true;
-    // From here on the GUI thread never holds the lock.
-    PyEval_SaveThread();
-}
-
-void MediaEngine::warmUpAsync()
-{
-    if (!s_usable)
-        return;
-    if (!WarmUpGate::instance().beginWarmUp())
-        return;
-    std::thread([] {
-        {
-            py::gil_scoped_acquire gil;
-            try {
-                if (py::object *g = glue(nullptr)) {
-                    const std::string skipped = py::str(g->attr("warm_up")()).cast<std::string>();
-                    if (!skipped.empty())
-                        traceLine("warm-up skipped: " + skipped);
-                }
-            } catch (py::error_already_set &e) {
-                traceLine("warm-up skipped: " + exceptionText(e));
-            } catch (const std::exception &e) {
-                traceLine(std::string("warm-up skipped: ") + e.what());
-            }
-        }
-        WarmUpGate::instance().endWarmUp();
-    }).detach();
-}
-
-void MediaEngine::expectStart()
-{
-    WarmUpGate::instance().expectStart();
-}
-
-void MediaEngine::startInBackground()
-{
-    expectStart();
-    std::thread([] {
-        startInterpreter();
-        // The warm-up takes the waiting calls over before the start lets go of them.
-        warmUpAsync();
-        WarmUpGate::instance().endStart();
-    }).detach();
-}
 
 MediaEngine::MediaEngine(const QVariantMap &settings) : d(new Impl)
 {

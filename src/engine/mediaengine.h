@@ -21,8 +21,13 @@ struct EngineFailure {
 // runs. Use an instance from one thread at a time.
 class MediaEngine {
 public:
-    // Starts the embedded interpreter on the main thread and releases its lock.
+    // Finds a JavaScript runtime, starts the embedded interpreter, loads the
+    // engine from the first place that works and releases the lock.
     static void startInterpreter();
+    // In a process of its own, instead of starting the interpreter the usual
+    // way: imports the engine from that file alone (a folder or an engine
+    // file) and gives its version.
+    static bool checkEngine(const QString &file, QString *version, QString *error);
     // Imports the engine on a background thread so that the first analysis is fast.
     static void warmUpAsync();
     // Engine calls from now on wait for startInBackground, which is to follow.

@@ -1,6 +1,7 @@
 // An engine that cannot be imported still ends the analysis with its failure
 // form. A stand-in yt_dlp package that refuses to import goes first on the
-// module path, the way a user-installed engine would.
+// interpreter's own module path, where the system's engine is looked for,
+// the last place the program tries.
 #include "analysis/formatthread.h"
 #include "engine/mediaengine.h"
 
@@ -21,7 +22,8 @@ private slots:
         QVERIFY(init.open(QIODevice::WriteOnly));
         init.write("raise ImportError('stand-in engine: not installed')\n");
         init.close();
-        qputenv("QUILLOW_ENGINE_PATH", QFile::encodeName(standIn.path()));
+        qunsetenv("QUILLOW_ENGINE_PATH");
+        qputenv("PYTHONPATH", QFile::encodeName(standIn.path()));
         MediaEngine::startInterpreter();
         MediaEngine::warmUpAsync();
     }

@@ -21,7 +21,8 @@ QString expectedLine(const QString &enginePath)
                                                        "(v, os.path.dirname(yt_dlp.__file__)))")});
     if (!python.waitForFinished(30000))
         return QStringLiteral("(python did not answer)");
-    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+    const QString where = enginePath.isEmpty() ? QStringLiteral("system") : QStringLiteral("QUILLOW_ENGINE_PATH");
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed() + QStringLiteral(" (%1); ").arg(where);
 }
 } // namespace
 
@@ -47,7 +48,7 @@ private slots:
         const QString expected = expectedLine(enginePath);
         QVERIFY2(expected.startsWith(QStringLiteral("engine: yt-dlp ")), qPrintable(expected));
         if (!enginePath.isEmpty())
-            QVERIFY2(expected.endsWith(QStringLiteral(" loaded from ") + enginePath + QStringLiteral("/yt_dlp")),
+            QVERIFY2(expected.contains(QStringLiteral(" loaded from ") + enginePath + QStringLiteral("/yt_dlp (")),
                      qPrintable(expected));
 
         // A runtime folder of its own, so that no other running copy takes
@@ -65,8 +66,12 @@ private slots:
 
         QStringList lines;
         QDeadlineTimer deadline(60000);
+        const auto startLine = [&] {
+            const QStringList found = lines.filter(QStringLiteral(" loaded from "));
+            return found.isEmpty() ? QString() : found.first();
+        };
         const auto done = [&] {
-            return lines.contains(expected) && (alsoPrinted.isEmpty() || lines.contains(alsoPrinted));
+            return startLine().startsWith(expected) && (alsoPrinted.isEmpty() || lines.contains(alsoPrinted));
         };
         while (!done() && !deadline.hasExpired() && program.state() == QProcess::Running) {
             program.waitForReadyRead(500);
@@ -82,7 +87,7 @@ private slots:
         QVERIFY2(done(), qPrintable(lines.join(QLatin1Char('\n'))));
         QVERIFY2(running, qPrintable(lines.join(QLatin1Char('\n'))));
         // The engine line comes once, before any other engine line.
-        QCOMPARE(lines.filter(QStringLiteral("engine: ")).first(), expected);
+        QCOMPARE(lines.filter(QStringLiteral("engine: ")).first(), startLine());
         QCOMPARE(lines.filter(QStringLiteral(" loaded from ")).size(), 1);
     }
 };
