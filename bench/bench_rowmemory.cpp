@@ -4,7 +4,8 @@
 // window shown (offscreen) and scrolled to its newest row as a user watching
 // it would see it:
 //   completed  `count` downloads of the test site's DASH page (merged video
-//              and audio), one after another, each through the real dialog;
+//              and audio) with a 1280 x 720 thumbnail, the size real sites
+//              send, one after another, each through the real dialog;
 //   failed     `count` pastes whose analysis fails at once (a closed port).
 // After each row has settled (its workers ended, its thumbnail shown) the
 // process's resident memory is read; the growth from the 10th row to the
@@ -77,7 +78,7 @@ int rows(const QString &kind, int count)
         if (kind == QLatin1String("completed")) {
             const QString folder = root.path() + QStringLiteral("/d%1").arg(i);
             QDir().mkpath(folder);
-            const int row = pasteAndDownload(w, site.url(QStringLiteral("/dash.html")), folder, DialogChoice(), kBound);
+            const int row = pasteAndDownload(w, site.url(QStringLiteral("/hdthumb.html")), folder, DialogChoice(), kBound);
             if (!row || !waitUntil([&] { return workersEnded(w) && rowCompleted(w, row); }))
                 return std::printf("download %d did not complete\n", i), 1;
             QDir(folder).removeRecursively();

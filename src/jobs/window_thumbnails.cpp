@@ -34,5 +34,7 @@ void Window::getImage(QVariantList values)
         return;
     QLabel *thumb = imageList.at(row - 1);
     thumb->setScaledContents(true);
-    thumb->setPixmap(QPixmap::fromImage(decodeThumbnail(values.at(0).toByteArray())));
+    // Kept at the label's size: a full-size picture would cost megabytes per row.
+    thumb->setPixmap(QPixmap::fromImage(
+        thumbnailForLabel(decodeThumbnail(values.at(0).toByteArray()), thumb->size(), thumb->devicePixelRatioF())));
 }

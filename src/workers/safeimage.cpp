@@ -25,3 +25,13 @@ QImage decodeThumbnail(const QByteArray &body)
         return QImage();
     return reader.read();
 }
+
+QImage thumbnailForLabel(const QImage &image, const QSize &labelSize, qreal dpr)
+{
+    if (image.isNull() || labelSize.isEmpty())
+        return image;
+    const qreal ratio = dpr > 0 ? dpr : 1.0;
+    QImage scaled = image.scaled(labelSize * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return scaled;
+}

@@ -223,8 +223,9 @@ private slots:
         Row row;
         QVERIFY(row.label);
         row.fetch(site->url(QStringLiteral("/thumb.jpg")));
+        // Kept at the label's size, not the 160 x 90 of the picture.
         const QPixmap shown = shownPixmap(row.label);
-        QCOMPARE(shown.size(), QSize(160, 90));
+        QCOMPARE(shown.size(), QSize(90, 90) * row.label->devicePixelRatioF());
         QVERIFY(row.label->hasScaledContents());
         QCOMPARE(row.label->size(), QSize(90, 90));
         QCOMPARE(site->requestCount(QStringLiteral("/thumb.jpg")), 1);
@@ -241,7 +242,7 @@ private slots:
         QFETCH(QString, path);
         Row row;
         row.fetch(canned.url(path.toLatin1().constData()));
-        QCOMPARE(shownPixmap(row.label).size(), QSize(300, 100));
+        QCOMPARE(shownPixmap(row.label).size(), QSize(90, 90) * row.label->devicePixelRatioF());
         row.label->setGraphicsEffect(nullptr); // the shadow would tint the grab's edges
         const QImage grab = row.label->grab().toImage();
         QCOMPARE(grab.size(), QSize(90, 90));
@@ -256,7 +257,7 @@ private slots:
     {
         Row row;
         row.fetch(canned.url("/redirect"));
-        QCOMPARE(shownPixmap(row.label).size(), QSize(160, 90));
+        QVERIFY(!shownPixmap(row.label).isNull());
         QCOMPARE(site->requestCount(QStringLiteral("/thumb.jpg")), 1);
     }
 
@@ -298,23 +299,24 @@ private slots:
     void laterFetchOverAPicture_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::addColumn<QSize>("shownAfter"); // empty: no picture of its own
+        QTest::addColumn<bool>("kept"); // false: no picture of its own
         QTest::newRow("unreachable server keeps the picture")
-            << QStringLiteral("http://127.0.0.1:%1/t.jpg").arg(closedPort()) << QSize(160, 90);
-        QTest::newRow("error page clears the picture") << site->url(QStringLiteral("/no-such-thumb.jpg")) << QSize();
+            << QStringLiteral("http://127.0.0.1:%1/t.jpg").arg(closedPort()) << true;
+        QTest::newRow("error page clears the picture") << site->url(QStringLiteral("/no-such-thumb.jpg")) << false;
     }
     void laterFetchOverAPicture()
     {
         QFETCH(QString, address);
-        QFETCH(QSize, shownAfter);
+        QFETCH(bool, kept);
         Row row;
         row.fetch(site->url(QStringLiteral("/thumb.jpg")));
-        QCOMPARE(shownPixmap(row.label).size(), QSize(160, 90));
+        const QImage before = shownPixmap(row.label).toImage();
+        QVERIFY(!before.isNull());
         row.fetch(address);
         const QPixmap shown = shownPixmap(row.label);
-        QCOMPARE(shown.isNull(), shownAfter.isEmpty());
-        if (!shownAfter.isEmpty())
-            QCOMPARE(shown.size(), shownAfter);
+        QCOMPARE(shown.isNull(), !kept);
+        if (kept)
+            QCOMPARE(shown.toImage(), before);
         QVERIFY(row.label->styleSheet().contains(QStringLiteral("itemimage.png")));
     }
 
@@ -322,10 +324,12 @@ private slots:
     {
         Row row;
         row.fetch(site->url(QStringLiteral("/thumb.jpg")));
+        const QImage first = shownPixmap(row.label).toImage();
         row.fetch(site->url(QStringLiteral("/thumb-wide.jpg")));
-        QCOMPARE(shownPixmap(row.label).size(), QSize(640, 90));
+        const QImage wide = shownPixmap(row.label).toImage();
+        QVERIFY(!wide.isNull() && wide != first);
         row.fetch(site->url(QStringLiteral("/thumb.jpg")));
-        QCOMPARE(shownPixmap(row.label).size(), QSize(160, 90));
+        QCOMPARE(shownPixmap(row.label).toImage(), first);
         QCOMPARE(site->requestCount(QStringLiteral("/thumb.jpg")), 2);
     }
 
@@ -350,7 +354,7 @@ private slots:
         QPointer<QThread> hanging = row.window.thread_pool.value(QStringLiteral("thread_pool_image")
                                                                   + QString::number(row.number()));
         row.fetch(site->url(QStringLiteral("/thumb.jpg")));
-        QCOMPARE(shownPixmap(row.label).size(), QSize(160, 90));
+        QVERIFY(!shownPixmap(row.label).isNull());
         QTRY_VERIFY_WITH_TIMEOUT(hanging.isNull(), 10000);
     }
 };

@@ -122,6 +122,46 @@ private slots:
         QBuffer gifBuffer(&gif);
         QCOMPARE(QImageReader(&gifBuffer).size(), QSize(65535, 65535));
     }
+
+    // A row keeps only what its label shows: the label's size in device pixels.
+    void thumbnailForLabel_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QSize>("kept");
+        QTest::newRow("1280x720 on an ordinary screen") << QSize(1280, 720) << 1.0 << QSize(90, 90);
+        QTest::newRow("1280x720 at twice the pixels") << QSize(1280, 720) << 2.0 << QSize(180, 180);
+        QTest::newRow("640x90 at one and a half") << QSize(640, 90) << 1.5 << QSize(135, 135);
+        QTest::newRow("smaller than the label") << QSize(40, 30) << 1.0 << QSize(90, 90);
+        QTest::newRow("no ratio known") << QSize(160, 90) << 0.0 << QSize(90, 90);
+    }
+    void thumbnailForLabel()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(qreal, dpr);
+        QFETCH(QSize, kept);
+        // Three upright bands: red, green, blue.
+        QImage image(picture, QImage::Format_RGB32);
+        const int third = picture.width() / 3;
+        for (int x = 0; x < picture.width(); ++x)
+            for (int y = 0; y < picture.height(); ++y)
+                image.setPixel(x, y, x < third ? qRgb(255, 0, 0) : x < 2 * third ? qRgb(0, 255, 0) : qRgb(0, 0, 255));
+        const QImage shown = ::thumbnailForLabel(image, QSize(90, 90), dpr);
+        QCOMPARE(shown.size(), kept);
+        QCOMPARE(shown.devicePixelRatio(), dpr > 0 ? dpr : 1.0);
+        // Squeezed, not cropped: all three bands across the whole width.
+        const int w = kept.width(), h = kept.height();
+        for (int y : {1, h / 2, h - 2}) {
+            QCOMPARE(QColor(shown.pixel(1, y)).red() > 200 && QColor(shown.pixel(1, y)).green() < 60, true);
+            QCOMPARE(QColor(shown.pixel(w / 2, y)).green() > 200, true);
+            QCOMPARE(QColor(shown.pixel(w - 2, y)).blue() > 200 && QColor(shown.pixel(w - 2, y)).red() < 60, true);
+        }
+    }
+
+    void nullPictureStaysNull()
+    {
+        QVERIFY(::thumbnailForLabel(QImage(), QSize(90, 90), 1.0).isNull());
+    }
 };
 
 QTEST_MAIN(TestSafeImage)
