@@ -4,15 +4,48 @@ import os
 import re
 import shutil
 import subprocess
-import unicodedata
+import tempfile
 
 import yt_dlp
-from yt_dlp.utils import (ContentTooShortError, DownloadError, ExtractorError,
-                          UnavailableVideoError, determine_ext)
 
+
+class EngineChanged(Exception):
+    """An engine internal the adapter relies on is missing or behaves
+    differently; the attempt fails with this rather than quietly doing
+    something else."""
+
+
+_said = set()
+
+
+def trace(text, once=False):
+    if once and text in _said:
+        return
+    _said.add(text)
+    print('engine: ' + text, flush=True)
+
+
+MISSING_UTILS = []  # said with the first instance, after the start line
+
+
+def utils_name(name):
+    """A name from yt_dlp.utils, or None when this engine lacks it."""
+    try:
+        import yt_dlp.utils as utils
+        return getattr(utils, name)
+    except (ImportError, AttributeError):
+        MISSING_UTILS.append(name)
+        return None
+
+
+# Looked up one by one: a newer engine that drops one of them (the old
+# UnavailableVideoError) must still load, not show "engine missing".
+DownloadError = utils_name('DownloadError') or type('DownloadError', (Exception,), {})
 # Order matters: the most specific kinds first. Numbers match EngineFailureKind.
-KINDS = ((ContentTooShortError, 2), (UnavailableVideoError, 4), (ExtractorError, 3),
-         (DownloadError, 1))
+KINDS = tuple((cls, kind) for cls, kind in ((utils_name('ContentTooShortError'), 2),
+                                            (utils_name('UnavailableVideoError'), 4),
+                                            (utils_name('ExtractorError'), 3), (DownloadError, 1))
+              if isinstance(cls, type))
 
 
 def failure_kind(exc):
@@ -20,6 +53,22 @@ def failure_kind(exc):
         if isinstance(exc, cls):
             return kind
     return 5
+
+
+def determine_ext(url, default_ext):
+    """The extension at the end of an address's path, as the engine names
+    thumbnails: letters and digits only, else the default."""
+    tail = str(url).partition('?')[0].partition('#')[0].rpartition('/')[2]
+    ext = tail.rpartition('.')[2] if '.' in tail else ''
+    return ext if ext.isalnum() else default_ext
+
+
+def engine_call(obj, name):
+    """A method of the engine the adapter cannot do without."""
+    method = getattr(obj, name, None)
+    if not callable(method):
+        raise EngineChanged('this engine has no YoutubeDL.%s' % name)
+    return method
 
 
 class QuietLogger:
@@ -78,12 +127,12 @@ class LiteralFolderYDL(yt_dlp.YoutubeDL):
     media, its .part and fragment files, thumbnails, subtitles, the merged
     output) is named through get_output_path.
     """
-    def __init__(self, params, folder):
+    def __init__(self, params, folder, target=None):
         self._literal_folder = folder
         super().__init__(params)
         # Registered once through the public call; each download sets the list.
         self.quillow_hooks = hooks = []
-        self.add_progress_hook(lambda progress: [hook(progress) for hook in hooks])
+        self.add_progress_hook(lambda progress: [hook(progress) for hook in [stays_in(target)] + hooks])
 
     def get_output_path(self, dir_type='', filename=None):
         if self._literal_folder is None:
@@ -193,15 +242,53 @@ def use_js_runtime(name, path, version):
     return words + ('; ' + trouble if trouble else '')
 
 
+def inside(path, folder):
+    try:
+        return os.path.commonpath([os.path.abspath(path), os.path.abspath(folder)]) == os.path.abspath(folder)
+    except ValueError:  # another drive
+        return False
+
+
+def stays_in(folder):
+    """A progress hook that stops a download the engine writes outside the
+    chosen folder: an engine that stopped naming some file through
+    get_output_path."""
+    def check(progress):
+        for key in ('filename', 'tmpfilename'):
+            name = progress.get(key)
+            if folder is not None and isinstance(name, str) and not inside(name, folder):
+                raise EngineChanged('this engine writes %r outside the folder %r: it no longer names every file '
+                                    'through get_output_path' % (name, folder))
+    return check
+
+
+def honours_output_path(ydl, folder):
+    probe = {'id': 'probe', 'title': 'probe', 'ext': 'mp4'}
+    try:
+        return all(inside(ydl.prepare_filename(probe, kind), folder) for kind in ('', 'subtitle', 'thumbnail'))
+    except Exception:
+        return False
+
+
 def open_instance(params, folder):
+    for name in MISSING_UTILS:
+        trace('this engine has no yt_dlp.utils.%s; that failure kind is not told apart' % name, once=True)
     params = dict(params)
     params['logger'] = QuietLogger()
     params['postprocessor_hooks'] = list(params.get('postprocessor_hooks') or []) + [merge_check(params)]
     if JS_RUNTIMES and 'js_runtimes' not in params:
         params['js_runtimes'] = {name: dict(config) for name, config in JS_RUNTIMES.items()}
-    if folder is not None and not NAMES_FILES_THROUGH_OUTPUT_PATH:
-        params['outtmpl'], folder = template_with_folder(folder, params.get('outtmpl', '')), None
-    ydl = LiteralFolderYDL(params, folder)
+    target = folder
+    if folder is not None and NAMES_FILES_THROUGH_OUTPUT_PATH:
+        ydl = LiteralFolderYDL(dict(params), folder, target)  # the engine rewrites what it is given
+        if honours_output_path(ydl, folder):
+            ydl.__enter__()
+            return ydl
+        trace('this engine does not name its files through get_output_path; the folder goes into the template')
+        ydl.__exit__(None, None, None)
+    if folder is not None:
+        params['outtmpl'] = template_with_folder(folder, params.get('outtmpl', ''))
+    ydl = LiteralFolderYDL(params, None, target)
     ydl.__enter__()
     return ydl
 
@@ -218,17 +305,26 @@ def finite(value):
     return value
 
 
+def resolution_text(fmt):
+    """The engine fills every format's 'resolution' as it processes the
+    information ("audio only", "1920x1080", or none when it knows no size)."""
+    value = fmt.get('resolution')
+    return value if isinstance(value, str) and value else 'unknown'
+
+
 def extract(ydl, url):
     info = ydl.extract_info(url, download=False)
     if info is None:
         raise DownloadError('no information for ' + url)
-    clean = ydl.sanitize_info(dict(info))
+    clean = engine_call(ydl, 'sanitize_info')(dict(info))
     for fmt in clean.get('formats') or []:
-        fmt['resolution'] = ydl.format_resolution(fmt)
+        if isinstance(fmt, dict):
+            fmt['resolution'] = resolution_text(fmt)
     return info, json.dumps(finite(clean), default=str)  # ASCII: safe whatever the titles hold
 
 
 NAME_MAX = 255  # bytes on Linux and macOS, UTF-16 units on Windows
+PATH_MAX = 4096  # with its terminating NUL, as pathconf gives it
 
 
 def name_length(name):
@@ -237,12 +333,55 @@ def name_length(name):
     return len(os.fsencode(name))
 
 
+def windows_path_max():
+    """MAX_PATH, unless this process may use long paths: the program's
+    manifest says it is long-path aware and the system allows it."""
+    try:
+        import ctypes
+        if ctypes.WinDLL('ntdll').RtlAreLongPathsEnabled():
+            return 32767
+    except Exception:
+        pass
+    return 260
+
+
+def file_system_limits(folder):
+    """The longest file name and the longest path the folder's file system
+    takes, from the file system itself where it tells (eCryptfs: 143-byte
+    names). The folder may not exist yet: its nearest existing parent decides."""
+    if os.name == 'nt':
+        return NAME_MAX, windows_path_max()
+    probe = os.path.abspath(folder or '.')
+    while not os.path.isdir(probe) and os.path.dirname(probe) != probe:
+        probe = os.path.dirname(probe)
+    limits = []
+    for key, default in (('PC_NAME_MAX', NAME_MAX), ('PC_PATH_MAX', PATH_MAX)):
+        try:
+            value = os.pathconf(probe, key)
+        except (OSError, ValueError, AttributeError):
+            value = -1
+        limits.append(value if value and value > 0 else default)
+    return limits[0], limits[1]
+
+
+def protocol_of(entry):
+    protocol = entry.get('protocol')
+    if protocol:
+        return str(protocol)
+    url = str(entry.get('url') or '').partition('?')[0].lower()
+    if url.endswith('.m3u8'):
+        return 'm3u8_native'
+    if url.endswith('.mpd'):
+        return 'http_dash_segments'
+    return url.partition(':')[0] or 'https'
+
+
 def fragment_suffix(fmt):
     """What a fragmented download puts after '<name>.part' for its pieces."""
     fragments = fmt.get('fragments')
     if isinstance(fragments, list) and fragments:
         return '-Frag%d.part' % len(fragments)
-    if str(fmt.get('protocol') or 'https') in ('http', 'https', 'ftp', 'ftps', 'file'):
+    if protocol_of(fmt) in ('http', 'https', 'ftp', 'ftps', 'file'):
         return ''
     return '-Frag999999.part'  # pieces not known before the download
 
@@ -250,7 +389,8 @@ def fragment_suffix(fmt):
 def engine_suffixes(ydl, record):
     """Everything the engine may append to '<time stamp>_<title>' for this job:
     the final extension, the streams' part and fragment files, the merger's
-    temporary file, subtitles and the thumbnail."""
+    temporary file, subtitles (in pieces too: HLS, DASH, live chat) and the
+    thumbnail."""
     ext = record.get('ext') or 'mp4'
     suffixes = ['.' + ext + '.part', '.temp.' + ext]
     formats = [f for f in record.get('formats') or [] if isinstance(f, dict)]
@@ -263,7 +403,8 @@ def engine_suffixes(ydl, record):
     if ydl.params.get('writesubtitles'):
         for lang, subs in (record.get('subtitles') or {}).items():
             for sub in subs or []:
-                suffixes.append('.%s.%s.part' % (lang, (sub or {}).get('ext') or 'vtt'))
+                sub = sub if isinstance(sub, dict) else {}
+                suffixes.append('.%s.%s.part' % (lang, sub.get('ext') or 'vtt') + fragment_suffix(sub))
     if ydl.params.get('writethumbnail'):
         suffixes += ['.jpg', '.webp', '.png']
         for thumb in record.get('thumbnails') or []:
@@ -272,54 +413,104 @@ def engine_suffixes(ydl, record):
     return suffixes
 
 
-def shortened(title, length):
-    """The first `length` characters, stepping back so that no accent or
-    joiner is parted from its character."""
-    while 0 < length < len(title) and (unicodedata.combining(title[length])
-                                        or unicodedata.category(title[length]) in ('Mn', 'Me', 'Mc')
-                                        or '\u200d' in title[length - 1:length + 1]):
-        length -= 1
-    return title[:length].rstrip()
+def cut_points(title, cuts):
+    """The places where the title may be cut, in code points: the caller's
+    grapheme-cluster boundaries when they belong to this title, else every
+    code point."""
+    if isinstance(cuts, (list, tuple)) and cuts and cuts[-1] == len(title) \
+            and all(isinstance(c, int) and 0 <= c <= len(title) for c in cuts):
+        return sorted(set(cuts) | {0})
+    return list(range(len(title) + 1))
 
 
-def fit_title(ydl, record):
+SHORT_TITLE = 100  # bytes: fits any file system with the longest additions
+
+
+def check_naming(ydl, record):
+    """Shortening the title shortens the names only if the engine puts the
+    title into them as it stands and ends them with the extension."""
+    probe = dict(record, title='quillowprobe')
+    name = engine_call(ydl, 'prepare_filename')(probe)
+    ext = '.' + str(record.get('ext') or '')
+    if not isinstance(name, str) or 'quillowprobe' not in os.path.basename(name) \
+            or (ext != '.' and not name.endswith(ext)):
+        raise EngineChanged('this engine names files in a way titles cannot be fitted to: %r' % (name,))
+
+
+def fit_title(ydl, record, cuts=None):
     """Shortens the title, and nothing else, until the longest name the engine
-    will write for the job fits the file system. Titles that fit stay whole."""
+    will write for the job fits the file system, as a name and as a whole
+    path. Cuts only where `cuts` allows. Titles that fit stay whole."""
     title = record.get('title')
     if not isinstance(title, str) or not title:
         return
     reserve = max(name_length(s) for s in engine_suffixes(ydl, record))
     ext = '.' + str(record.get('ext') or '')
+    limits = []
 
     def fits(text):
         record['title'] = text
-        name = os.path.basename(ydl.prepare_filename(record))
-        stem = name[:-len(ext)] if ext != '.' and name.endswith(ext) else name
-        return name_length(stem) + reserve <= NAME_MAX
+        path = os.path.abspath(ydl.prepare_filename(record))
+        if not limits:
+            limits.extend(file_system_limits(os.path.dirname(path)))
+        stem = path[:-len(ext)] if ext != '.' and path.endswith(ext) else path
+        # PATH_MAX counts the terminating NUL.
+        return (name_length(os.path.basename(stem)) + reserve <= limits[0]
+                and name_length(stem) + reserve < limits[1])
 
     if fits(title):
         return
     # The engine's own sanitising may lengthen what it keeps ('/' becomes a
     # three-byte glyph), so measure the names it makes, not the title.
-    keep, too_long = 0, len(title)
+    points = cut_points(title, cuts)
+    keep, too_long = 0, len(points) - 1
     while too_long - keep > 1:
         middle = (keep + too_long) // 2
-        if fits(shortened(title, middle)):
+        if fits(title[:points[middle]].rstrip()):
             keep = middle
         else:
             too_long = middle
-    record['title'] = shortened(title, keep) or title[:1]
+    record['title'] = title[:points[keep]].rstrip() or title[:points[1]]
 
 
-def download(ydl, info):
+def download(ydl, info, cuts=None):
     # The same path as loading a saved info file: no second extraction.
-    record = ydl.sanitize_info(dict(info), ydl.params.get('clean_infojson', True))
+    record = engine_call(ydl, 'sanitize_info')(dict(info), ydl.params.get('clean_infojson', True))
+    # Not among the engine's documented calls, but the one that downloads a
+    # record as it is; without it the engine's public file route serves.
+    process = getattr(ydl, 'process_ie_result', None)
+    if not callable(process):
+        process = None
+        trace('this engine has no process_ie_result; records go through download_with_info_file', once=True)
     title = record.get('title')
     try:
-        fit_title(ydl, record)
-    except Exception:
-        record['title'] = title  # names we cannot measure are left as the engine makes them
-    ydl.process_ie_result(record, download=True)
+        check_naming(ydl, record)
+        fit_title(ydl, record, cuts)
+    except Exception as e:
+        record['title'] = title
+        # A short title fits whatever the names look like; a long one would
+        # fail later with a less telling "File name too long".
+        if isinstance(title, str) and name_length(title) > SHORT_TITLE:
+            raise EngineChanged('cannot fit the title to the file system: %s' % e) from e
+        trace('title left whole, it cannot be measured: %s' % e)
+    if process is not None:
+        process(record, download=True)
+    else:
+        download_through_file(ydl, record)
+
+
+def download_through_file(ydl, record):
+    """The engine's public way to download a saved record. On a failure it
+    tries again from the page's address, a second extraction."""
+    load = engine_call(ydl, 'download_with_info_file')
+    handle, path = tempfile.mkstemp(prefix='quillow-', suffix='.info.json')
+    try:
+        with os.fdopen(handle, 'w', encoding='utf-8') as f:
+            json.dump(finite(record), f, default=str)
+        if load(path):
+            raise DownloadError('the engine reported a failed download of %s' % record.get('webpage_url'))
+    finally:
+        os.remove(path)
 
 
 def set_progress_hooks(ydl, hooks):

@@ -4,6 +4,7 @@
 #include <pybind11/functional.h>
 
 #include "engine/mediaengine.h"
+#include "engine/graphemecuts.h"
 #include "engine/warmupgate.h"
 #include "jobs/outputtemplate.h"
 
@@ -77,6 +78,21 @@ py::object toPython(const QVariant &value)
         return py::int_(value.toLongLong());
     case QMetaType::Double:
         return py::float_(value.toDouble());
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        // A list stays a list: the engine would read a text as its letters.
+        py::list list;
+        for (const QVariant &item : value.toList())
+            list.append(toPython(item));
+        return std::move(list);
+    }
+    case QMetaType::QVariantMap: {
+        py::dict dict;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            dict[py::str(it.key().toStdString())] = toPython(it.value());
+        return std::move(dict);
+    }
     default:
         return py::str(value.toString().toStdString());
     }
@@ -90,6 +106,7 @@ struct MediaEngine::Impl {
     std::function<void(const ProgressRecord &)> callback;
     py::object ydl;  // touched only with the lock held
     py::object info; // the record of the last extraction
+    QList<int> titleCuts; // where its title may be shortened, in code points
 
     bool open(EngineFailure *failure);
     py::dict params() const;
@@ -129,6 +146,12 @@ py::dict MediaEngine::Impl::params() const
     for (auto it = settings.constBegin(); it != settings.constEnd(); ++it) {
         if (it.key() == QLatin1String("outtmpl"))
             continue;
+        // The engine's own name for every language; its old flag is deprecated.
+        if (it.key() == QLatin1String("allsubtitles")) {
+            if (it.value().toBool())
+                p["subtitleslangs"] = toPython(QStringList{QStringLiteral("all")});
+            continue;
+        }
         p[py::str(it.key().toStdString())] = toPython(it.value());
     }
     p["outtmpl"] = py::str(splitTemplate(settings.value(QStringLiteral("outtmpl")).toString()).name.toStdString());
@@ -191,6 +214,7 @@ bool MediaEngine::extract(const QString &url, MediaInfo *info, EngineFailure *fa
     }
     const MediaInfo parsed = mediaInfoFromJson(json);
     d->instance = EngineInstance::fromMediaInfo(parsed);
+    d->titleCuts = parsed.title ? graphemeCutsInCodePoints(*parsed.title) : QList<int>();
     if (info)
         *info = parsed;
     if (failure)
@@ -246,7 +270,10 @@ bool MediaEngine::download(EngineFailure *failure)
         }
         // The instance may exist before the callback was set (clearCache opens it).
         s_glue->attr("set_progress_hooks")(d->ydl, hooks);
-        s_glue->attr("download")(d->ydl, d->info);
+        py::list cuts;
+        for (int cut : d->titleCuts)
+            cuts.append(cut);
+        s_glue->attr("download")(d->ydl, d->info, cuts);
     } catch (py::error_already_set &e) {
         return d->pythonFailure(e, failure);
     } catch (const std::exception &e) {

@@ -9,6 +9,7 @@
 #include "workers/downloadthread.h"
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QProcess>
@@ -58,14 +59,18 @@ class TestNamesEndToEnd : public QObject {
         return folder;
     }
 
-    // A page like /dash.html titled `title`, or with `subs` one like /subs.html.
-    QString titledPage(const QString &title, bool subs = false) const
+    // A page like /dash.html titled `title`, or with `subs` one like
+    // /subs.html, or with `content` another stream ("pieces": one plain file
+    // with subtitles in pieces).
+    QString titledPage(const QString &title, bool subs = false, const QString &content = QString()) const
     {
         QUrl url(site->url(QStringLiteral("/titled.html")));
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("title"), QString::fromUtf8(QUrl::toPercentEncoding(title)));
         if (subs)
             query.addQueryItem(QStringLiteral("subs"), QStringLiteral("1"));
+        if (!content.isEmpty())
+            query.addQueryItem(QStringLiteral("content"), content);
         url.setQuery(query);
         return url.toString(QUrl::FullyEncoded);
     }
@@ -185,6 +190,60 @@ private slots:
             QVERIFY2(files.contains(stem + ending), qPrintable(files.join('|')));
         for (const QString &file : files)
             QVERIFY2(utf8Length(file) <= kNameMax, qPrintable(file));
+    }
+
+    // Subtitles fetched in pieces are written as
+    // "<name>.en.vtt.part-Frag<n>.part" meanwhile; the title leaves room for
+    // that, also beside a video of one plain file, whose names are shorter.
+    void longTitleWithSubtitlesInPieces_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("HLS video and subtitles") << QStringLiteral("hls");
+        QTest::newRow("DASH subtitles beside one plain file") << QStringLiteral("pieces");
+    }
+
+    void longTitleWithSubtitlesInPieces()
+    {
+        QFETCH(QString, content);
+        const QString title(300, QLatin1Char('h'));
+        const QString folder = newFolder(content);
+        Window w;
+        const int row = pasteAndDownload(w, titledPage(title, false, content), folder, {false, false, true, {}}, kLong);
+        QVERIFY(row);
+        verifyCompleted(w, row, folder);
+        if (QTest::currentTestFailed())
+            return;
+        const QString stem = mediaFile(folder).chopped(4);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({stem + QStringLiteral(".en.vtt"), stem + QStringLiteral(".mp4")}));
+        QVERIFY(title.startsWith(keptTitle(w, row)));
+        // Room for the pieces' suffix, and not much beyond it.
+        const int longest = utf8Length(stem + QStringLiteral(".en.vtt.part-Frag2.part"));
+        QVERIFY2(longest <= kNameMax && longest > kNameMax - 10, qPrintable(QString::number(longest)));
+        QFile subtitles(folder + QLatin1Char('/') + stem + QStringLiteral(".en.vtt"));
+        QVERIFY(subtitles.open(QIODevice::ReadOnly));
+        const QByteArray text = subtitles.readAll();
+        QVERIFY2(text.contains("Hello from the harbor.") && text.contains("Goodbye from the harbor."), text.constData());
+    }
+
+    // A folder so deep that a full-length name would pass the 4096-byte
+    // path limit: the title is shortened until every path fits.
+    void deepFolderLimitsThePath()
+    {
+        QString folder = newFolder(QStringLiteral("deep"));
+        while (utf8Length(folder) < 3890) // two-byte letters, 200-byte names
+            folder += QLatin1Char('/') + QString(qBound(1, (3890 - utf8Length(folder)) / 2, 100), QChar(0x0645));
+        QVERIFY(QDir().mkpath(folder));
+        const QString title(300, QLatin1Char('d'));
+        Window w;
+        const int row = pasteAndDownload(w, titledPage(title), folder, {}, kLong);
+        QVERIFY(row);
+        verifyCompleted(w, row, folder);
+        if (QTest::currentTestFailed())
+            return;
+        const QString path = folder + QLatin1Char('/') + mediaFile(folder);
+        // Room was left for the longest path written meanwhile (".f2.mp4.part-Frag5.part").
+        QVERIFY2(utf8Length(path) < 4096 - 10, qPrintable(QString::number(utf8Length(path))));
+        QVERIFY2(utf8Length(path) > 4096 - 60, qPrintable(QString::number(utf8Length(path))));
     }
 
     // A page whose information holds a NaN (its rating) still analyses, and

@@ -40,6 +40,12 @@ Pages (titles are what the engine reads):
   /titled.html?title=T   made per request: like /dash.html (same manifest and
                   thumbnail), titled T exactly (any text, UTF-8 in the query).
                   With &subs=1 like /subs.html instead (one file, subtitles).
+                  With &content=hls the stream is /hls/master.m3u8: one HLS
+                  variant (320x180 video and audio, 2-second TS segments) and
+                  an English subtitle playlist of two WebVTT pieces. With
+                  &content=pieces it is /pieces.mpd: /plain.mp4 as one plain
+                  file (format id 0) and an English WebVTT subtitle track in
+                  two pieces (/hls/subs1.vtt, /hls/subs2.vtt).
   /nan.html       "Not A Number Test": like /dash.html, and its JSON-LD gives
                   the rating "NaN", which the engine reads as a floating-point NaN.
   anything else   404.
@@ -180,10 +186,10 @@ TITLED_SUBS_PAGE = '''<!DOCTYPE html>
 '''
 
 
-def titled_page(base, title, subs, hls=False):
+def titled_page(base, title, subs, content='dash'):
     if subs:
         return TITLED_SUBS_PAGE.format(title=html.escape(title), base=base)
-    content = f'{base}/hls/master.m3u8' if hls else f'{base}/dash/manifest.mpd'
+    content = {'hls': f'{base}/hls/master.m3u8', 'pieces': f'{base}/pieces.mpd'}.get(content, f'{base}/dash/manifest.mpd')
     ld = json.dumps({'@context': 'https://schema.org', '@type': 'VideoObject', 'name': title,
                      'duration': f'PT{DURATION}S', 'uploadDate': '2021-05-01',
                      'thumbnailUrl': f'{base}/thumb.jpg', 'contentUrl': content})
@@ -234,6 +240,29 @@ subs1.vtt
 #EXTINF:{half}.000,
 subs2.vtt
 #EXT-X-ENDLIST
+'''
+
+# DASH: the whole clip as one plain file, and an English subtitle track in
+# two WebVTT pieces (those of the HLS page), fetched in fragments.
+PIECES_MPD = '''<?xml version="1.0" encoding="utf-8"?>
+<MPD xmlns="urn:mpeg:dash:schema:mpd:2011" profiles="urn:mpeg:dash:profile:full:2011"
+     type="static" mediaPresentationDuration="PT{duration}S" minBufferTime="PT2S">
+ <Period id="0" start="PT0S">
+  <AdaptationSet id="0" contentType="video" mimeType="video/mp4">
+   <Representation id="0" bandwidth="300000" codecs="avc1.42c00d,mp4a.40.2" width="320" height="180">
+    <BaseURL>{base}/plain.mp4</BaseURL>
+   </Representation>
+  </AdaptationSet>
+  <AdaptationSet id="1" contentType="text" mimeType="text/vtt" lang="en">
+   <Representation id="1" bandwidth="100">
+    <SegmentList timescale="1" duration="{half}">
+     <SegmentURL media="{base}/hls/subs1.vtt"/>
+     <SegmentURL media="{base}/hls/subs2.vtt"/>
+    </SegmentList>
+   </Representation>
+  </AdaptationSet>
+ </Period>
+</MPD>
 '''
 
 VTT = '''WEBVTT
@@ -342,6 +371,8 @@ def write_pages(root, base):
     for path, text in PAGES.items():
         with open(os.path.join(root, path.lstrip('/')), 'w', encoding='utf-8') as f:
             f.write(text.format(base=base, duration=DURATION))
+    with open(os.path.join(root, 'pieces.mpd'), 'w', encoding='utf-8') as f:
+        f.write(PIECES_MPD.format(base=base, duration=DURATION, half=DURATION // 2))
     with open(os.path.join(root, 'joined', 'manifest.mpd'), 'w', encoding='utf-8') as f:
         f.write(JOINED_MPD.format(base=base, duration=DURATION, half=DURATION // 2))
 
@@ -431,7 +462,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == '/titled.html':
             query = urllib.parse.parse_qs(parsed.query)
             body = titled_page(self.server.base, query.get('title', [''])[0], query.get('subs') == ['1'],
-                               query.get('hls') == ['1'])
+                               query.get('content', ['dash'])[0])
             body = body.encode('utf-8')
             return self.send_bytes(200, body, CONTENT_TYPES['.html'], head)
         self.request_time = time.monotonic()

@@ -1,11 +1,20 @@
 """A stand-in engine for tests: the engine's public calls only.
 
 It has none of the engine's internals that the program must not depend on:
-no extractor table and no get_output_path. Every address gives the same
-one-format clip; a download writes a small file named by the output template,
-with '%%' meaning '%' as in the engine's own templates.
+no extractor table, no get_output_path, no format_resolution, no
+process_ie_result, and no UnavailableVideoError among its utilities. Every
+address gives the same one-format clip; a download writes a small file named
+by the output template, with '%%' meaning '%' as in the engine's own templates.
+
+The address's query makes it an engine that has changed further:
+  title=T        the clip is titled T
+  lacks=a,b      the instance has no calls a and b
+  names=odd      file names do not carry the title
+  outside=1      the download is written beside the folder, not into it
 """
+import json
 import os
+import urllib.parse
 
 from .utils import DownloadError
 from .version import __version__
@@ -21,6 +30,8 @@ class YoutubeDL:
         self.params = dict(params or {})
         self.cache = _Cache()
         self._hooks = list(self.params.get('progress_hooks') or [])
+        self._odd_names = False
+        self._outside = False
 
     def __enter__(self):
         return self
@@ -34,25 +45,34 @@ class YoutubeDL:
     def extract_info(self, url, download=True):
         if not url.startswith('http'):
             raise DownloadError('stand-in: not an address: %s' % url)
-        return {'id': 'clip', 'title': 'Stand-in Clip', 'ext': 'mp4', 'duration': 3,
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(url).query)
+        for name in ','.join(query.get('lacks', [])).split(','):
+            if name:
+                setattr(self, name, None)
+        self._odd_names = query.get('names') == ['odd']
+        self._outside = query.get('outside') == ['1']
+        # The engine fills each format's resolution as it processes the page.
+        return {'id': 'clip', 'title': query.get('title', ['Stand-in Clip'])[0], 'ext': 'mp4', 'duration': 3,
                 'thumbnail': 'http://127.0.0.1:9/thumb.jpg', 'webpage_url': url,
                 'formats': [{'format_id': '0', 'ext': 'mp4', 'width': 640, 'height': 360,
-                             'url': url + '.mp4'}]}
+                             'resolution': '640x360', 'url': url + '.mp4'}]}
 
     @staticmethod
     def sanitize_info(info, remove_private_keys=False):
         return dict(info)
 
-    @staticmethod
-    def format_resolution(fmt, default='unknown'):
-        if fmt.get('width') and fmt.get('height'):
-            return '%dx%d' % (fmt['width'], fmt['height'])
-        return default
-
     def prepare_filename(self, info):
-        return self.params.get('outtmpl', '%(title)s.%(ext)s') % {'title': info['title'], 'ext': info['ext']}
+        name = self.params.get('outtmpl', '%(title)s.%(ext)s') % {'title': info['title'], 'ext': info['ext']}
+        if self._odd_names:
+            name = os.path.join(os.path.dirname(name), 'clip')
+        if self._outside:
+            folder = os.path.dirname(name)
+            name = os.path.join(folder + '-beside', os.path.basename(name))
+        return name
 
-    def process_ie_result(self, info, download=True):
+    def download_with_info_file(self, info_filename):
+        with open(info_filename, encoding='utf-8') as f:
+            info = json.load(f)
         name = self.prepare_filename(info)
         folder = os.path.dirname(name)
         if folder:
@@ -67,4 +87,4 @@ class YoutubeDL:
         for hook in self._hooks:
             hook({'status': 'finished', 'filename': name, 'downloaded_bytes': len(data),
                   'total_bytes': len(data), 'info_dict': {'format_id': '0'}})
-        return info
+        return 0

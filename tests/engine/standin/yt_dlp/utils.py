@@ -10,10 +10,6 @@ class ExtractorError(Exception):
     pass
 
 
-class UnavailableVideoError(Exception):
-    pass
-
-
 def determine_ext(url, default_ext='unknown_video'):
     tail = url.partition('?')[0].rpartition('.')[2]
     return tail if tail.isalnum() else default_ext
