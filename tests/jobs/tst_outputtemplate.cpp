@@ -24,8 +24,10 @@ private slots:
     // Run under an Arabic locale (tests/CMakeLists.txt): its digits never reach a name.
     void digitsAreLatinInEveryLocale()
     {
-        if (QLocale::system().toString(7) == QLatin1String("7"))
-            QSKIP("meant to run under a locale with digits of its own (LC_ALL=ar_EG.UTF-8)");
+        // The test scripts generate ar_EG.UTF-8 and CTest sets it: without
+        // it this test would prove nothing, so it fails rather than skip.
+        QVERIFY2(QLocale::system().toString(7) != QLatin1String("7"),
+                 "run under a locale with digits of its own: LC_ALL=ar_EG.UTF-8 (scripts/common.sh generates it)");
         QCOMPARE(outputTemplate("/e", at(9)), QStringLiteral("/e/2024-03-05-14-07-09_%(title)s.%(ext)s"));
     }
 
