@@ -7,7 +7,29 @@
 # and append ".Quillow". https://www.quillow-video.com gives
 # com.quillow_video.Quillow. A label that starts with a digit gets a leading
 # "_", as D-Bus names and desktop file ids need.
+#
+# Hosts that give no id AppStream and the desktop accept stop the
+# configuration with the reason: a host of one label (localhost), an IP
+# address, and a name with other than ASCII letters, digits, "-" and ".".
 function(quillow_app_id out site_base)
+  if(site_base MATCHES "^[A-Za-z][A-Za-z0-9+.-]*://([^/:@]*|\\[[^]/]*\\])(:[0-9]+)?$")
+    set(host "${CMAKE_MATCH_1}")
+    if(host MATCHES "^\\[")
+      message(FATAL_ERROR "QUILLOW_SITE_BASE names an IP address (${host}): the application id is made "
+                          "from a domain name, so use the site's name instead (got '${site_base}')")
+    elseif(NOT host MATCHES "^[A-Za-z0-9.-]*$")
+      message(FATAL_ERROR "QUILLOW_SITE_BASE has characters in its host other than ASCII letters, digits, "
+                          "'-' and '.', which an application id cannot hold: write a non-ASCII name in its "
+                          "ASCII form (xn--...) (got '${site_base}')")
+    elseif(host MATCHES "^[0-9.]+$")
+      message(FATAL_ERROR "QUILLOW_SITE_BASE names an IP address (${host}): the application id is made "
+                          "from a domain name, so use the site's name instead (got '${site_base}')")
+    elseif(NOT host MATCHES "\\.\\." AND NOT host MATCHES "[^.]\\.[^.]")
+      message(FATAL_ERROR "QUILLOW_SITE_BASE has a host of one label (${host}), such as localhost: "
+                          "AppStream wants an application id of a domain and a name, so use the site's "
+                          "full domain name (got '${site_base}')")
+    endif()
+  endif()
   if(NOT site_base MATCHES "^[A-Za-z][A-Za-z0-9+.-]*://([A-Za-z0-9.-]+)(:[0-9]+)?$")
     message(FATAL_ERROR "QUILLOW_SITE_BASE must be a scheme and a host with no path and no "
                         "trailing slash, such as https://www.example.com (got '${site_base}')")

@@ -11,7 +11,7 @@ set(accepted
   "https://example.com.|com.example.Quillow"
   "https://3d-video.example|example._3d_video.Quillow"
   "https://wwwx.example|example.wwwx.Quillow"
-  "http://localhost|localhost.Quillow"
+  "https://xn--bcher-kva.example|example.xn__bcher_kva.Quillow"
 )
 set(failures 0)
 foreach(case IN LISTS accepted)
@@ -26,22 +26,41 @@ foreach(case IN LISTS accepted)
 endforeach()
 
 # The help menu appends paths to the address, so a path or a trailing slash
-# would give broken links; each of these stops the configuration.
+# would give broken links; hosts that give ids AppStream refuses (one label,
+# IP addresses, non-ASCII names) are refused too. Each of these stops the
+# configuration with a message that says why.
 set(refused
-  "https://www.quillow-video.com/"
-  "https://www.quillow-video.com/help"
-  "www.quillow-video.com"
-  "https://user@quillow-video.com"
-  "https://a..b"
-  ""
+  "https://www.quillow-video.com/|no path"
+  "https://www.quillow-video.com/help|no path"
+  "www.quillow-video.com|no path"
+  "https://user@quillow-video.com|no path"
+  "https://a..b|empty label"
+  "|no path"
+  "http://localhost|one label"
+  "http://localhost:8080|one label"
+  "https://intranet|one label"
+  "http://127.0.0.1|IP address"
+  "http://192.168.1.20:8000|IP address"
+  "https://[::1]|IP address"
+  "https://bücher.example|ASCII form"
 )
-foreach(site IN LISTS refused)
+foreach(case IN LISTS refused)
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 site)
+  list(GET case 1 reason)
+  if(site STREQUAL "")
+    set(reason "no path")
+  endif()
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/appid_refused.cmake
        "include(${SOURCE_DIR}/cmake/QuillowAppId.cmake)\nquillow_app_id(id \"${site}\")\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_BINARY_DIR}/appid_refused.cmake
-                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE said)
+  string(REGEX REPLACE "[ \n]+" " " said "${said}")
   if(rc EQUAL 0)
     message(SEND_ERROR "'${site}' was accepted")
+    math(EXPR failures "${failures} + 1")
+  elseif(NOT said MATCHES "${reason}")
+    message(SEND_ERROR "'${site}' was refused without saying '${reason}': ${said}")
     math(EXPR failures "${failures} + 1")
   endif()
 endforeach()

@@ -22,9 +22,14 @@ fail() { echo "FAIL: $*"; exit 1; }
 [ "$(dpkg-deb -f "$deb" Package)" = quillow ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for dep in yt-dlp ffmpeg 'python3\.[0-9]+' 'libpython3\.[0-9]+' libqt5widgets5; do
+# What the program loads at run time without linking it: the engine, the
+# merger, the Python it embeds, and the image plugins that read WebP thumbnails.
+for dep in yt-dlp ffmpeg 'python3\.[0-9]+' 'libpython3\.[0-9]+' libqt5widgets5 qt5-image-formats-plugins; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
+# The metric twin of the interface's font.
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+grep -Eq "(^|, )fonts-crosextra-carlito( |,|$)" <<<"$recommends" || fail "Recommends lacks fonts-crosextra-carlito: $recommends"
 {
   echo ./usr/bin/quillow
   echo "./usr/share/applications/$id.desktop"
@@ -33,6 +38,7 @@ done
   echo ./usr/share/man/man1/quillow.1.gz
   echo ./usr/share/doc/quillow/copyright
   echo ./usr/share/doc/quillow/changelog.gz
+  echo ./usr/share/quillow/screenshots/main-window.png
 } | sort > "$work/expected"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort > "$work/files"
 diff -u "$work/expected" "$work/files" || fail "file list"
