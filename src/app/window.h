@@ -100,6 +100,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
@@ -115,14 +116,22 @@ private:
     void setUpConveniences();
     // The paste button's rule: a row for the whole text, or the message box.
     void takeSingle(const QString &text);
-    // A new row for `address`, with its analysis started; returns its number.
-    int addRow(const QString &address);
+    // A new row for `address`, with its analysis started unless `analyseNow`
+    // is false; returns its number.
+    int addRow(const QString &address, bool analyseNow = true);
     void buildRow(int row, const QString &address);
     // Rows whose dialogs come one after another, never stacked.
     void addBatch(const QStringList &addresses);
     bool deferDialog(const QVariantList &values);
     void dialogEnded(int row);
     void openNextWaitingDialog();
+    void openFormatDialog(const QVariantList &values);
+    // A batch row's analysis has given its result (a dialog opens, or it
+    // failed): the next waiting row may start.
+    void analysisDone(int row);
+    void startWaitingAnalyses();
+    bool confirmBatch(int count);
+    void answerDrag(QDragMoveEvent *event);
     void announceOutcome(int row, bool completed, const QString &title);
     void startAnalysis(int row);
     void showCount();
@@ -137,6 +146,9 @@ private:
     QSet<int> m_batchRows;
     QList<QVariantList> m_waitingDialogs;
     bool m_batchDialogOpen = false;
+    QList<int> m_waitingAnalyses;  // batch rows in the Analyzing look, not started yet
+    QSet<int> m_runningAnalyses;   // batch rows started, their result not yet taken
+    QString m_dragContent;         // what the drag in progress would give
     QSet<int> m_completionAnnounced;
     DesktopNotifier *m_notifier = nullptr;
 };

@@ -2,6 +2,7 @@
 // the command line or a later start.
 #include "app/window.h"
 #include "desktop/desktopnotifier.h"
+#include "desktop/dropcontent.h"
 #include "desktop/launchtoken.h"
 #include "jobs/addresslines.h"
 #include <QApplication>
@@ -9,47 +10,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeySequence>
-#include <QMimeData>
 #include <QShortcut>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
-// What a drop carries as text: the links it holds, one a line, or its plain
-// text. Empty for anything else, and for files, which also carry links.
-QString droppedText(const QMimeData *data)
-{
-    if (!data)
-        return QString();
-    if (data->hasUrls()) {
-        QStringList links;
-        const QList<QUrl> urls = data->urls();
-        for (const QUrl &url : urls) {
-            if (url.isLocalFile())
-                return QString();
-            links.append(url.toString());
-        }
-        if (!links.isEmpty())
-            return links.join(QLatin1Char('\n'));
-    }
-    return data->hasText() ? data->text() : QString();
-}
-
-bool takesDrop(const QMimeData *data)
-{
-    // While a dialog runs modally the window takes nothing, as with its buttons.
-    return !QApplication::activeModalWidget() && !droppedText(data).isEmpty();
-}
-
-// The cursor tells the other program, on entering and on every move, whether
-// a drop here would be taken.
-void answerDrag(QDragMoveEvent *event)
-{
-    if (takesDrop(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
+// While a dialog runs modally the window takes nothing, as with its buttons.
+bool takesDrops() { return !QApplication::activeModalWidget(); }
 } // namespace
 
 void Window::setUpConveniences()
@@ -108,8 +74,11 @@ void Window::bringToFront()
     }
 }
 
+// The payload is read once, on entering; the moves that follow only repeat
+// the answer, so that the cursor tells the other program at once.
 void Window::dragEnterEvent(QDragEnterEvent *event)
 {
+    m_dragContent = dropContent(event->mimeData());
     answerDrag(event);
 }
 
@@ -118,13 +87,29 @@ void Window::dragMoveEvent(QDragMoveEvent *event)
     answerDrag(event);
 }
 
+void Window::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    m_dragContent.clear();
+    QWidget::dragLeaveEvent(event);
+}
+
+void Window::answerDrag(QDragMoveEvent *event)
+{
+    if (takesDrops() && !m_dragContent.isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
 void Window::dropEvent(QDropEvent *event)
 {
-    if (!takesDrop(event->mimeData())) {
+    const QString text = m_dragContent;
+    m_dragContent.clear();
+    // A refused drop is simply not taken: no message about the clipboard.
+    if (!takesDrops() || text.isEmpty()) {
         event->ignore();
         return;
     }
-    const QString text = droppedText(event->mimeData());
     event->acceptProposedAction();
     // Once the drop is over: the other program is not kept waiting on a
     // message box or on the new rows.

@@ -8,6 +8,12 @@ void Window::getVideo(QVariantList values)
 {
     if (deferDialog(values))
         return;
+    openFormatDialog(values);
+}
+
+void Window::openFormatDialog(const QVariantList &values)
+{
+    analysisDone(values.value(2).toInt());
     auto *dialog = new FormatDialog(values.value(0).value<MediaInfo>(), values.value(1).toString(),
                                     values.value(2).toInt(), values.value(3).value<EngineInstance>());
     formatDialog = dialog;

@@ -24,6 +24,7 @@ void Window::exception(QVariantList values)
     const int index = values.value(1).toInt() - 1;
     if (index < 0 || index >= lable7List.size())
         return;
+    analysisDone(index + 1);
     showFailedLook(index, QStringLiteral("Analysis Failed."));
 }
 
@@ -86,6 +87,8 @@ void Window::closeRow(int row)
     // A row that is already closed must not lower the count twice.
     if (!item || item->isHidden())
         return;
+    // A row still waiting for its analysis never starts one.
+    m_waitingAnalyses.removeAll(row);
     item->setHidden(true);
     --globalTemp;
     showCount();

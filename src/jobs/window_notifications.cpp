@@ -1,6 +1,7 @@
 // Notifications: a download's outcome told to a user whose attention is elsewhere.
 #include "app/window.h"
 #include "desktop/desktopnotifier.h"
+#include <QApplication>
 #include <QListWidget>
 
 void Window::announceOutcome(int row, bool completed, const QString &title)
@@ -14,8 +15,9 @@ void Window::announceOutcome(int row, bool completed, const QString &title)
         m_completionAnnounced.remove(row);
     }
     const QListWidgetItem *item = listWidget->item(row - 1);
-    // The user is looking already, or has put the row away.
-    if (isActiveWindow() || !item || item->isHidden())
+    // The user is looking already, at the window or at one of the program's
+    // dialogs (the format dialog has no parent), or has put the row away.
+    if (QApplication::activeWindow() || !item || item->isHidden())
         return;
     if (completed)
         m_notifier->notify(tr("Download complete"), title, QStringLiteral("transfer.complete"));

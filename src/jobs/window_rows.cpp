@@ -52,7 +52,7 @@ void Window::takeSingle(const QString &text)
     addRow(text);
 }
 
-int Window::addRow(const QString &address)
+int Window::addRow(const QString &address, bool analyseNow)
 {
     url_list.append(address);
     ++globalRow;
@@ -63,7 +63,8 @@ int Window::addRow(const QString &address)
     browseFileList.append(QString());
     rowFormat = globalRow;
     buildRow(rowFormat, address);
-    startAnalysis(rowFormat);
+    if (analyseNow)
+        startAnalysis(rowFormat);
     showCount();
     return rowFormat;
 }

@@ -45,7 +45,24 @@ void waitForWorkers(Window &w)
         worker->wait(30000);
 }
 
-enum Drop { PlainText, PageLink, TwoLinks, File, Image };
+enum Drop { PlainText, PageLink, Links, File, Image, PagePicture };
+
+// Counts how often the window reads what is dragged over it.
+class CountingMimeData : public QMimeData {
+public:
+    mutable int reads = 0;
+
+protected:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QVariant retrieveData(const QString &format, QMetaType type) const override
+#else
+    QVariant retrieveData(const QString &format, QVariant::Type type) const override
+#endif
+    {
+        ++reads;
+        return QMimeData::retrieveData(format, type);
+    }
+};
 } // namespace
 
 Q_DECLARE_METATYPE(Drop)
@@ -121,30 +138,36 @@ private slots:
     void drop_data()
     {
         QTest::addColumn<Drop>("kind");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("taken");
-        QTest::addColumn<QStringList>("rows");
-        QTest::newRow("an address from the address bar") << PlainText << kA << true << QStringList{kA};
-        QTest::newRow("addresses one a line") << PlainText << kA + "\n" + kB << true << QStringList{kA, kB};
-        QTest::newRow("text without an address gets the paste message")
-            << PlainText << QStringLiteral("just words") << true << QStringList();
-        QTest::newRow("a link from a page, with its text") << PageLink << kB << true << QStringList{kB};
-        QTest::newRow("two links") << TwoLinks << QString() << true << QStringList{kA, kC};
-        QTest::newRow("a file is refused by the cursor") << File << QString() << false << QStringList();
-        QTest::newRow("an image is refused by the cursor") << Image << QString() << false << QStringList();
+        QTest::addColumn<QString>("text"); // the text, or the links one a line
+        QTest::addColumn<QStringList>("rows"); // empty: refused at the cursor
+        const QString spaced = QStringLiteral("http://127.0.0.1:9/watch%20later?v=a%2Fb");
+        QTest::newRow("an address from the address bar") << PlainText << kA << QStringList{kA};
+        QTest::newRow("addresses one a line") << PlainText << kA + "\n" + kB << QStringList{kA, kB};
+        QTest::newRow("plain text without an address") << PlainText << QStringLiteral("just words") << QStringList();
+        QTest::newRow("a link from a page, with its text") << PageLink << kB << QStringList{kB};
+        QTest::newRow("two links") << Links << kA + "\n" + kC << QStringList{kA, kC};
+        QTest::newRow("two links, one with %20, stay two rows and encoded")
+            << Links << spaced + "\n" + kC << QStringList{spaced, kC};
+        QTest::newRow("a picture dragged from a page") << PagePicture << QStringLiteral("http://127.0.0.1:9/cat.jpg")
+                                                       << QStringList();
+        QTest::newRow("an sftp link") << Links << QStringLiteral("sftp://127.0.0.1/clip.mp4") << QStringList();
+        QTest::newRow("an smb link beside a web link")
+            << Links << kA + QStringLiteral("\nsmb://127.0.0.1/share/clip.mp4") << QStringList();
+        QTest::newRow("a file") << File << QString() << QStringList();
+        QTest::newRow("an image") << Image << QString() << QStringList();
     }
 
     void drop()
     {
         QFETCH(Drop, kind);
         QFETCH(QString, text);
-        QFETCH(bool, taken);
         QFETCH(QStringList, rows);
+        const bool taken = !rows.isEmpty();
         Window w;
         w.show();
         QApplication::clipboard()->setText(QStringLiteral("clipboard stays"));
 
-        QMimeData data;
+        CountingMimeData data;
         switch (kind) {
         case PlainText:
             data.setText(text);
@@ -153,9 +176,13 @@ private slots:
             data.setUrls({QUrl(text)});
             data.setText(QStringLiteral("the link's words"));
             break;
-        case TwoLinks:
-            data.setUrls({QUrl(kA), QUrl(kC)});
+        case Links: {
+            QList<QUrl> urls;
+            for (const QString &link : text.split(QLatin1Char('\n')))
+                urls.append(QUrl::fromEncoded(link.toUtf8()));
+            data.setUrls(urls);
             break;
+        }
         case File:
             // File managers put the path beside the file's link.
             data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/clip.mp4"))});
@@ -164,6 +191,13 @@ private slots:
         case Image:
             data.setImageData(QImage(8, 8, QImage::Format_RGB32));
             break;
+        case PagePicture:
+            // A browser gives the picture itself and a link to it.
+            data.setImageData(QImage(8, 8, QImage::Format_RGB32));
+            data.setData(QStringLiteral("image/png"), QByteArray("\x89PNG"));
+            data.setUrls({QUrl(text)});
+            data.setText(text);
+            break;
         }
         // Into the job list, as a user would drop it; the window takes it from there.
         QWidget *target = w.listWidget->viewport();
@@ -171,24 +205,26 @@ private slots:
         QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
         QCOMPARE(enter.isAccepted(), taken);
-        MessageBoxWatcher box;
-        if (taken) {
-            QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        const int readsOnEntering = data.reads;
+        // The cursor's answer on every move, without reading the payload again.
+        for (int step = 0; step < 20; ++step) {
+            QDragMoveEvent move(at + QPoint(step, step), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                                Qt::NoModifier);
             QApplication::sendEvent(target, &move);
-            QVERIFY(move.isAccepted());
-            QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &drop);
-            QVERIFY(drop.isAccepted());
-            // The text is taken once the drop is over.
-            if (rows.isEmpty())
-                box.arm();
-            QTRY_COMPARE(Window::globalRow + int(box.seen), std::max(int(rows.size()), 1));
+            QCOMPARE(move.isAccepted(), taken);
         }
-        QCOMPARE(box.seen, taken && rows.isEmpty());
-        if (box.seen)
-            QCOMPARE(box.text, kRefusal);
+        MessageBoxWatcher box;
+        box.arm();
+        QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QCOMPARE(drop.isAccepted(), taken);
+        QCOMPARE(data.reads, readsOnEntering);
+        // The text is taken once the drop is over.
+        QTRY_COMPARE(Window::globalRow, int(rows.size()));
+        QTest::qWait(50);
+        // A refused drop says nothing about the clipboard.
+        QVERIFY(!box.seen);
         QCOMPARE(w.url_list, rows);
-        QCOMPARE(Window::globalRow, rows.size());
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("clipboard stays"));
         waitForWorkers(w);
     }
@@ -253,6 +289,112 @@ private slots:
         QCOMPARE(mostAtOnce, 1);
         QCOMPARE(closedInTurn, (QList<int>{1, 2, 3}));
         QCOMPARE(w.label->text(), QStringLiteral("Total: 0 video(s)"));
+    }
+
+    void batchDialogsKeepTheirOrder()
+    {
+        // Row 3's dialog waits behind row 1's. Row 2 succeeds just as row 1's
+        // dialog ends, before the next one opens: it still comes after row 3.
+        Window w;
+        w.show();
+        w.takeText(kA + "\n" + kB + "\n" + kC);
+        waitForWorkers(w);
+        QTRY_COMPARE(w.lable7List.at(2)->text(), QStringLiteral("Analysis Failed."));
+        const MediaInfo info = fixtures::webmHeightsWithM4a();
+        const QStringList addresses{kA, kB, kC};
+        auto succeed = [&w, info, addresses](int row) {
+            w.getVideo(fixtures::successForm(info, addresses[row - 1], row));
+        };
+        QList<int> closedInTurn; // each dialog's close button hides its row
+        bool rowTwoSent = false;
+        QTimer closer;
+        closer.setInterval(30);
+        connect(&closer, &QTimer::timeout, [&] {
+            FormatDialog *open = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<FormatDialog *>(top); dialog && dialog->isVisible())
+                    open = dialog;
+            }
+            if (!open)
+                return;
+            if (!rowTwoSent) {
+                // Queued before the dialog's end schedules the next one.
+                rowTwoSent = true;
+                QTimer::singleShot(0, &w, [succeed] { succeed(2); });
+            }
+            open->label_close->click();
+            for (int r = 1; r <= 3; ++r) {
+                if (w.listWidget->item(r - 1)->isHidden() && !closedInTurn.contains(r))
+                    closedInTurn.append(r);
+            }
+        });
+        // Row 1's dialog runs its own event loop: everything else is timed.
+        QTimer::singleShot(0, &w, [succeed] { succeed(1); });
+        QTimer::singleShot(10, &w, [succeed] { succeed(3); });
+        QTimer::singleShot(300, &closer, qOverload<>(&QTimer::start));
+        QTRY_COMPARE_WITH_TIMEOUT(closedInTurn.size(), 3, 10000);
+        closer.stop();
+        QCOMPARE(closedInTurn, (QList<int>{1, 3, 2}));
+    }
+
+    void manyLinksAreAskedAboutOnce_data()
+    {
+        QTest::addColumn<int>("links");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("50: no question") << 50 << false << 50;
+        QTest::newRow("51, taken") << 51 << true << 51;
+        QTest::newRow("51, cancelled") << 51 << false << 0;
+    }
+
+    void manyLinksAreAskedAboutOnce()
+    {
+        QFETCH(int, links);
+        QFETCH(bool, accept);
+        QFETCH(int, rows);
+        Window w;
+        w.show();
+        QStringList lines;
+        for (int i = 0; i < links; ++i)
+            lines.append(QStringLiteral("http://127.0.0.1:9/watch?v=%1").arg(i));
+        int asked = 0;
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            ++asked;
+            QVERIFY(box->text().contains(QString::number(links)));
+            for (QAbstractButton *button : box->buttons()) {
+                if ((box->buttonRole(button) == QMessageBox::AcceptRole) == accept) {
+                    button->click();
+                    return;
+                }
+            }
+        });
+        answer.start();
+        w.takeText(lines.join(QLatin1Char('\n')));
+        answer.stop();
+        QCOMPARE(asked, links > 50 ? 1 : 0);
+        QCOMPARE(w.url_list.size(), rows);
+        QCOMPARE(w.label->text(), QStringLiteral("Total: %1 video(s)").arg(rows));
+        // Rows beyond the first few wait in the Analyzing look, and can be closed.
+        if (rows > 3) {
+            QCOMPARE(w.lable7List.last()->text(), QStringLiteral("Analyzing..."));
+            QVERIFY(w.closeList.last()->isVisibleTo(&w));
+            for (int row = 4; row <= rows; ++row)
+                w.closeList.at(row - 1)->click();
+        }
+        // Closed while waiting: their analyses never start, even once the
+        // first ones have given their results.
+        for (int row = 1; row <= std::min(rows, 3); ++row)
+            QTRY_COMPARE_WITH_TIMEOUT(w.lable7List.at(row - 1)->text(), QStringLiteral("Analysis Failed."), 30000);
+        QTest::qWait(200);
+        for (int row = 4; row <= rows; ++row)
+            QVERIFY2(!w.thread_pool.contains(QStringLiteral("thread_pool_format%1").arg(row)),
+                     qPrintable(QStringLiteral("row %1 was analysed after being closed").arg(row)));
+        waitForWorkers(w);
     }
 
     void handedOverAddressesBecomeRowsAndBringTheWindowBack()

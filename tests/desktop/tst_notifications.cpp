@@ -7,6 +7,7 @@
 #include "engine/mediaengine.h"
 #include "support/testsite.h"
 #include "support/windowdriver.h"
+#include <QDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -81,6 +82,15 @@ private:
             worker->wait(30000);
     }
 
+    // Another program's window comes to the front: none of ours is active.
+    static void lookElsewhere()
+    {
+        QTest::qWait(50); // activations still on their way land first
+        QApplication::setActiveWindow(nullptr);
+        QTest::qWait(50);
+        QVERIFY(!QApplication::activeWindow());
+    }
+
 private slots:
     void initTestCase() { MediaEngine::startInterpreter(); }
     void init()
@@ -92,7 +102,7 @@ private slots:
 
     void outcome_data()
     {
-        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("focus"); // elsewhere, window or dialog
         QTest::addColumn<QString>("event");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("markup");
@@ -100,31 +110,35 @@ private slots:
         QTest::addColumn<QString>("body");
         const QString clip = QStringLiteral("A short clip");
         const QString cjk = QString(100, QChar(0x6F22));
-        QTest::newRow("completed behind other windows") << false << "complete" << clip << true
+        QTest::newRow("completed behind other windows") << "elsewhere" << "complete" << clip << true
                                                         << "Download complete" << clip;
         QTest::newRow("failed behind other windows, named by the row's title line")
-            << false << "fail" << clip << true << "Download failed" << address(1);
+            << "elsewhere" << "fail" << clip << true << "Download failed" << address(1);
         QTest::newRow("completed while the window is active: nothing")
-            << true << "complete" << clip << true << QString() << QString();
+            << "window" << "complete" << clip << true << QString() << QString();
         QTest::newRow("failed while the window is active: nothing")
-            << true << "fail" << clip << true << QString() << QString();
+            << "window" << "fail" << clip << true << QString() << QString();
+        QTest::newRow("completed while a dialog of the program is active: nothing")
+            << "dialog" << "complete" << clip << true << QString() << QString();
+        QTest::newRow("failed while a dialog of the program is active: nothing")
+            << "dialog" << "fail" << clip << true << QString() << QString();
         QTest::newRow("the end of an attempt reported twice: one notification")
-            << false << "complete twice" << clip << true << "Download complete" << clip;
+            << "elsewhere" << "complete twice" << clip << true << "Download complete" << clip;
         QTest::newRow("failure reported twice: one notification")
-            << false << "fail twice" << clip << true << "Download failed" << address(1);
-        QTest::newRow("a closed row: nothing") << false << "closed" << clip << true << QString() << QString();
+            << "elsewhere" << "fail twice" << clip << true << "Download failed" << address(1);
+        QTest::newRow("a closed row: nothing") << "elsewhere" << "closed" << clip << true << QString() << QString();
         QTest::newRow("markup in a title is escaped for a service that reads markup")
-            << false << "complete" << "<b>Tom & Jerry</b>" << true << "Download complete"
+            << "elsewhere" << "complete" << "<b>Tom & Jerry</b>" << true << "Download complete"
             << "&lt;b&gt;Tom &amp; Jerry&lt;/b&gt;";
         QTest::newRow("a title goes as it is to a service without markup")
-            << false << "complete" << "<b>Tom & Jerry</b>" << false << "Download complete"
+            << "elsewhere" << "complete" << "<b>Tom & Jerry</b>" << false << "Download complete"
             << "<b>Tom & Jerry</b>";
-        QTest::newRow("100 CJK characters") << false << "complete" << cjk << true << "Download complete" << cjk;
+        QTest::newRow("100 CJK characters") << "elsewhere" << "complete" << cjk << true << "Download complete" << cjk;
     }
 
     void outcome()
     {
-        QFETCH(bool, active);
+        QFETCH(QString, focus);
         QFETCH(QString, event);
         QFETCH(QString, title);
         QFETCH(bool, markup);
@@ -134,18 +148,23 @@ private slots:
 
         Window w;
         w.show();
-        QWidget elsewhere; // another program's window, in front
-        elsewhere.show();
-        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        lookElsewhere();
         for (int row = 1; row <= 2; ++row)
             w.takeText(address(row));
         waitForWorkers(w);
         QTRY_COMPARE(w.lable7List.at(1)->text(), QStringLiteral("Analysis Failed."));
-        if (active) {
+        // Without a parent, as the format dialog is.
+        QDialog dialog;
+        if (focus == QLatin1String("window")) {
             w.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QApplication::setActiveWindow(&w); // back from the other program's window
+            QVERIFY(w.isActiveWindow());
+        } else if (focus == QLatin1String("dialog")) {
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QVERIFY(!w.isActiveWindow());
         }
-        QCOMPARE(w.isActiveWindow(), active);
 
         if (event.startsWith(QLatin1String("complete"))) {
             w.add_to_table(report(1, 50, title));
@@ -167,8 +186,7 @@ private slots:
 
         // Then row 2 fails while the window is behind: its notification comes
         // after any of row 1's, since they are sent in order.
-        elsewhere.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        lookElsewhere();
         w.add_to_table(failure(2));
         QVERIFY(arrived(address(2)));
 
@@ -213,10 +231,7 @@ private slots:
         const int row = pasteAndDownload(w, site.url(QStringLiteral("/plain.html")), folder.path(), DialogChoice(),
                                          60000);
         QVERIFY(row > 0);
-        QWidget elsewhere;
-        elsewhere.show();
-        elsewhere.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        lookElsewhere();
         QVERIFY(site.throttle(0, QStringLiteral("/plain.mp4")));
         QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, row), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(m_records.size(), 1, 15000);
