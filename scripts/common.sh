@@ -9,7 +9,7 @@ export DEBIAN_FRONTEND=noninteractive
 RUN_PACKAGES=(
   build-essential cmake pkg-config libxcb1-dev
   qtbase5-dev qtbase5-dev-tools qt5-image-formats-plugins
-  python3 python3-dev pybind11-dev ffmpeg
+  python3 python3-dev pybind11-dev ffmpeg librnp-dev
   fonts-crosextra-carlito fonts-wqy-microhei
   xvfb xauth
 )
@@ -20,6 +20,7 @@ PACKAGES=(
   python3-pyflakes
   fonts-dejavu-core
   imagemagick xdotool xclip x11-utils
+  gnupg npm
   microsocks tinyproxy
   locales
   dpkg-dev file lintian desktop-file-utils appstream
@@ -244,4 +245,36 @@ newest_engine() {
   fi
   [ -n "$init" ] || { echo "No yt_dlp package inside $ENGINE_PACKAGE $version" >&2; return 1; }
   dirname "$(dirname "$init")"
+}
+
+# test_deno_zip DIR: deno for the engine update's tests, from the npm package
+# @deno/linux-x64-glibc (which holds the binary), zipped the way deno's own
+# releases are. Prints the zip's path; fails with a message when the package
+# cannot be fetched.
+DENO_NPM_PACKAGE=@deno/linux-x64-glibc
+test_deno_zip() {
+  local dir="$1" zip tarball
+  zip="$dir/deno-x86_64-unknown-linux-gnu.zip"
+  if [ ! -s "$zip" ]; then
+    rm -rf "$dir" && mkdir -p "$dir/npm"
+    if ! (cd "$dir/npm" && npm pack --silent "$DENO_NPM_PACKAGE") >&2; then
+      echo "Could not fetch $DENO_NPM_PACKAGE from the npm registry" >&2
+      return 1
+    fi
+    tarball="$(ls "$dir"/npm/*.tgz | head -n 1)"
+    tar -xzf "$tarball" -C "$dir/npm"
+    [ -x "$dir/npm/package/deno" ] || { echo "No deno binary in $DENO_NPM_PACKAGE" >&2; return 1; }
+    /usr/bin/python3 - "$dir/npm/package/deno" "$zip" <<'PYTHON'
+import os, sys, zipfile
+binary, out = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(out + '.part', 'w', zipfile.ZIP_DEFLATED) as z:
+    info = zipfile.ZipInfo.from_file(binary, 'deno')
+    info.compress_type = zipfile.ZIP_DEFLATED
+    with open(binary, 'rb') as f:
+        z.writestr(info, f.read())
+os.replace(out + '.part', out)
+PYTHON
+    rm -rf "$dir/npm"
+  fi
+  echo "$zip"
 }

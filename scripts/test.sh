@@ -6,6 +6,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing
 install_locales
 other_engine_path="$(other_engine "$REPO/build/engines")" || exit 1
+# The engine update's tests build a release from the newest Debian engine and
+# serve deno made from its npm package.
+QUILLOW_TEST_NEWEST_ENGINE="$(newest_engine "$REPO/build/engines" || true)"
+QUILLOW_TEST_DENO_ZIP="$(test_deno_zip "$REPO/build/deno" || true)"
+export QUILLOW_TEST_NEWEST_ENGINE QUILLOW_TEST_DENO_ZIP
+# Every program the tests start updates its engine from loopback only: where
+# nothing listens, unless a test serves releases of its own.
+export QUILLOW_ENGINE_RELEASES=http://127.0.0.1:9/no-release-host
+export QUILLOW_DENO_RELEASES=http://127.0.0.1:9/no-release-host
 
 echo "=== Qt 5 build ==="
 # Tests and benchmarks on, even where run.sh configured the same folder without them.

@@ -4,6 +4,7 @@
 #include "buildsettings.h"
 #include "desktop/singleinstance.h"
 #include "engine/mediaengine.h"
+#include "engine/updaterunner.h"
 #include "jobs/addresslines.h"
 #include "platform/processreaper.h"
 #include <QCoreApplication>
@@ -32,6 +33,8 @@ int main(int argc, char **argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "--check-engine") == 0)
         return checkEngine(argc, argv);
+    if (UpdateRunner::isCommand(argc, argv))
+        exitNow(UpdateRunner::runCommand(argc, argv));
     ApplicationContext context(argc, argv, QString::fromLatin1(BuildSettings::applicationName),
                                QString::fromLatin1(BuildSettings::applicationVersion));
     // A later start hands its addresses to the running window and ends here.
@@ -44,7 +47,10 @@ int main(int argc, char **argv)
     window.show();
     // Starting the engine is heavy, and the window's first frame needs none of it.
     MediaEngine::expectStart();
-    afterFirstFrame(&window, [] { MediaEngine::startInBackground(); });
+    afterFirstFrame(&window, [] {
+        MediaEngine::startInBackground();
+        UpdateRunner::startInBackground();
+    });
     window.takeAddresses(addresses);
     const int code = context.exec();
 

@@ -22,3 +22,17 @@ QByteArray sha256ForName(const QByteArray &sums, const QString &name)
     }
     return found;
 }
+
+QByteArray soleSha256(const QByteArray &text)
+{
+    static const QRegularExpression hex(QStringLiteral("(?<![0-9A-Fa-f])[0-9A-Fa-f]{64}(?![0-9A-Fa-f])"));
+    QByteArray found;
+    QRegularExpressionMatchIterator it = hex.globalMatch(QString::fromUtf8(text));
+    while (it.hasNext()) {
+        const QByteArray one = it.next().captured(0).toLower().toLatin1();
+        if (!found.isEmpty() && found != one)
+            return {};
+        found = one;
+    }
+    return found;
+}

@@ -283,3 +283,20 @@ bool MediaEngine::download(EngineFailure *failure)
         *failure = {};
     return true;
 }
+
+MediaEngine::Loaded MediaEngine::loaded()
+{
+    WarmUpGate::instance().wait();
+    if (!s_usable)
+        return {};
+    py::gil_scoped_acquire gil;
+    try {
+        if (py::object *g = glue(nullptr)) {
+            py::tuple id = g->attr("identity")();
+            return {QString::fromStdString(py::str(id[0]).cast<std::string>()),
+                    QString::fromStdString(py::str(id[1]).cast<std::string>())};
+        }
+    } catch (const std::exception &) {
+    }
+    return {};
+}

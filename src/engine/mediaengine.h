@@ -36,6 +36,18 @@ public:
     // that the calling thread never touches Python. Engine calls wait meanwhile.
     static void startInBackground();
 
+    // The engine this process loaded: its version and the folder its
+    // package was imported from. Waits for a start in the background; loads
+    // the engine when nothing has yet. Empty when none could be loaded.
+    struct Loaded {
+        QString version;
+        QString folder;
+    };
+    static Loaded loaded();
+    // Copies one member of a zip archive to `target` with Python's zipfile,
+    // streaming; the interpreter must have been started.
+    static bool extractZipMember(const QString &zip, const QString &member, const QString &target, QString *error);
+
     explicit MediaEngine(const QVariantMap &settings);
     ~MediaEngine(); // closes the instance and releases its Python objects
 

@@ -23,8 +23,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 depends="$(dpkg-deb -f "$deb" Depends)"
 # What the program loads at run time without linking it: the engine, the
-# merger, the Python it embeds, and the image plugins that read WebP thumbnails.
-for dep in yt-dlp ffmpeg 'python3\.[0-9]+' 'libpython3\.[0-9]+' libqt5widgets5 qt5-image-formats-plugins; do
+# merger, the Python it embeds, and the image plugins that read WebP thumbnails;
+# and the OpenPGP library that checks engine releases.
+for dep in yt-dlp ffmpeg 'python3\.[0-9]+' 'libpython3\.[0-9]+' libqt5widgets5 qt5-image-formats-plugins librnp0; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 # The metric twin of the interface's font.
@@ -59,6 +60,9 @@ cat > "$work/run.sh" <<SCRIPT
 set -e
 export HOME="$work/home"
 export XDG_RUNTIME_DIR="$work/runtime"
+# Its engine update asks a loopback port where nothing listens.
+export QUILLOW_ENGINE_RELEASES=http://127.0.0.1:9/no-release-host
+export QUILLOW_DENO_RELEASES=http://127.0.0.1:9/no-release-host
 /usr/bin/python3 "$repo/tests/site/testsite.py" --lifetime 100 --ignore-stdin > "$work/site.out" &
 site=\$!
 for _ in \$(seq 1 100); do [ -s "$work/site.out" ] && break; sleep 0.3; done

@@ -1,0 +1,413 @@
+// The engine update against our own release host on 127.0.0.1, run the way
+// users meet it: "quillow --update-engine", and the program's own check after
+// start. Whatever is refused leaves the engine folder exactly as it was.
+#include "support/releasehost.h"
+#include "buildsettings.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString kRelease = QStringLiteral("2026.12.06");
+const QString kReady = QStringLiteral("engine: yt-dlp 2026.12.06 is ready; it is used from the next start");
+
+struct Run {
+    int exitCode = -1;
+    QStringList out;
+    QStringList err;
+    QStringList engineLines(const QStringList &lines) const { return lines.filter(QRegularExpression(QStringLiteral("^engine: "))); }
+};
+
+// A user of their own: data, settings and runtime folders.
+class Home {
+public:
+    Home()
+    {
+        QDir().mkpath(data());
+        QDir().mkpath(m_dir.path() + QStringLiteral("/config"));
+        QDir().mkpath(m_dir.path() + QStringLiteral("/nothing-on-path"));
+        QDir().mkdir(runtime());
+        QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QString path() const { return m_dir.path(); }
+    QString data() const { return m_dir.path() + QStringLiteral("/data"); }
+    QString runtime() const { return m_dir.path() + QStringLiteral("/runtime"); }
+    QString engineFolder() const
+    {
+        return data() + QLatin1Char('/') + QLatin1String(BuildSettings::applicationId) + QStringLiteral("/engine");
+    }
+    QString settingsFile() const { return m_dir.path() + QStringLiteral("/config/Quillow/quillow.conf"); }
+
+    // Name and SHA-256 of every file in the engine folder but the lock.
+    QMap<QString, QByteArray> snapshot() const
+    {
+        QMap<QString, QByteArray> files;
+        const QFileInfoList entries = QDir(engineFolder()).entryInfoList(QDir::Files | QDir::Hidden);
+        for (const QFileInfo &entry : entries) {
+            if (entry.fileName() == QLatin1String("update.lock"))
+                continue;
+            QFile file(entry.filePath());
+            file.open(QIODevice::ReadOnly);
+            files.insert(entry.fileName(), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+        }
+        return files;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+} // namespace
+
+class TestEngineUpdate : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void refusedFileLeavesTheEngine_data();
+    void refusedFileLeavesTheEngine();
+    void nothingToDo_data();
+    void nothingToDo();
+    void fullDiskLeavesTheEngine();
+    void updateBringsTheEngineAndDeno();
+    void automaticCheckAtMostOnceADay();
+
+private:
+    QProcessEnvironment environment(const Home &home, const QString &release, bool runtimeOnPath) const;
+    Run update(const Home &home, const QString &release, bool runtimeOnPath = true,
+               const QProcessEnvironment &extra = QProcessEnvironment()) const;
+    void installOldEngine(const Home &home) const;
+    // Starts the program's window and collects its lines until `until`
+    // shows on standard error (or, with `fromStdout`, standard output).
+    // With `lingerMs`, it runs that much longer.
+    QStringList startProgram(const QProcessEnvironment &env, const QString &until, bool fromStdout = false,
+                             int lingerMs = 0);
+
+    ReleaseHost m_host;
+    QString m_goodEngine;
+    QString m_oldEngine;
+    QString m_runtimeBin; // a folder with deno in it, for PATH
+};
+
+void TestEngineUpdate::initTestCase()
+{
+    QString error;
+    const QString package = ReleaseHost::newestEnginePackage(&error);
+    QVERIFY2(!package.isEmpty(), qPrintable(error));
+    const QString denoZip = ReleaseHost::denoZip(&error);
+    QVERIFY2(!denoZip.isEmpty(), qPrintable(error));
+    QVERIFY2(m_host.makeKeys(&error), qPrintable(error));
+
+    m_goodEngine = m_host.makeEngine(package, QStringLiteral("good"), QString(), false, &error);
+    QVERIFY2(!m_goodEngine.isEmpty(), qPrintable(error));
+    m_oldEngine = m_host.makeEngine(package, QStringLiteral("old"), QStringLiteral("2025.04.30"), false, &error);
+    QVERIFY2(!m_oldEngine.isEmpty(), qPrintable(error));
+    const QString otherVersion = m_host.makeEngine(package, QStringLiteral("other-version"), QStringLiteral("2026.12.07"), false, &error);
+    QVERIFY2(!otherVersion.isEmpty(), qPrintable(error));
+    const QString broken = m_host.makeEngine(package, QStringLiteral("broken"), QString(), true, &error);
+    QVERIFY2(!broken.isEmpty(), qPrintable(error));
+
+    const struct {
+        const char *name;
+        QString engine;
+        const char *mutation;
+    } releases[] = {
+        {"good", m_goodEngine, ""},           {"twice", m_goodEngine, ""},
+        {"bad-sha", m_goodEngine, "bad-sha"}, {"digest-disagrees", m_goodEngine, "digest-disagrees"},
+        {"bad-signature", m_goodEngine, "bad-signature"}, {"other-key", m_goodEngine, "other-key"},
+        {"html", m_goodEngine, "html"},       {"cut", m_goodEngine, "cut"},
+        {"import-fails", broken, ""},         {"other-version", otherVersion, ""},
+        {"held-back", m_goodEngine, "held-back"}, {"daily", m_goodEngine, "held-back"},
+        {"ratelimit", m_goodEngine, "ratelimit"},
+    };
+    for (const auto &release : releases)
+        QVERIFY2(m_host.addRelease(QString::fromLatin1(release.name), release.engine, kRelease,
+                                   QString::fromLatin1(release.mutation), &error),
+                 qPrintable(error));
+    QVERIFY2(m_host.start(denoZip, &error), qPrintable(error));
+
+    // deno on PATH for the cases that are not about the runtime.
+    m_runtimeBin = m_host.path() + QStringLiteral("/bin");
+    QDir().mkpath(m_runtimeBin);
+    QProcess unzip;
+    unzip.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("zipfile"), QStringLiteral("-e"), denoZip, m_runtimeBin});
+    QVERIFY(unzip.waitForFinished(60000) && unzip.exitCode() == 0);
+    QFile::setPermissions(m_runtimeBin + QStringLiteral("/deno"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+}
+
+QProcessEnvironment TestEngineUpdate::environment(const Home &home, const QString &release, bool runtimeOnPath) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QUILLOW_ENGINE_PATH"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.data());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.runtime());
+    env.insert(QStringLiteral("QUILLOW_ENGINE_RELEASES"), release.startsWith(QLatin1String("http")) ? release : m_host.recordUrl(release));
+    env.insert(QStringLiteral("QUILLOW_DENO_RELEASES"), m_host.denoUrl());
+    env.insert(QStringLiteral("QUILLOW_ENGINE_KEY"), m_host.keyFile());
+    // The program finds no runtime on an empty PATH; it needs nothing from it.
+    env.insert(QStringLiteral("PATH"), runtimeOnPath ? m_runtimeBin + QStringLiteral(":/usr/bin:/bin")
+                                                     : home.path() + QStringLiteral("/nothing-on-path"));
+    return env;
+}
+
+Run TestEngineUpdate::update(const Home &home, const QString &release, bool runtimeOnPath,
+                             const QProcessEnvironment &extra) const
+{
+    QProcessEnvironment env = environment(home, release, runtimeOnPath);
+    for (const QString &key : extra.keys()) {
+        if (extra.value(key).isEmpty())
+            env.remove(key);
+        else
+            env.insert(key, extra.value(key));
+    }
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(QUILLOW_PROGRAM), {QStringLiteral("--update-engine")});
+    Run run;
+    if (!program.waitForFinished(180000)) {
+        program.kill();
+        program.waitForFinished(5000);
+        run.err << QStringLiteral("(still running after three minutes)");
+        return run;
+    }
+    run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.out = QString::fromUtf8(program.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.err = QString::fromUtf8(program.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return run;
+}
+
+void TestEngineUpdate::installOldEngine(const Home &home) const
+{
+    QDir().mkpath(home.engineFolder());
+    QFile::copy(m_oldEngine, home.engineFolder() + QStringLiteral("/yt-dlp-2025.04.30"));
+    QFile pointer(home.engineFolder() + QStringLiteral("/current"));
+    pointer.open(QIODevice::WriteOnly);
+    pointer.write("yt-dlp-2025.04.30\n");
+}
+
+void TestEngineUpdate::refusedFileLeavesTheEngine_data()
+{
+    QTest::addColumn<QString>("release");
+    QTest::addColumn<bool>("trustTestKey");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a bad SHA-256") << "bad-sha" << true << "the SHA-256 of yt-dlp is not the one SHA2-256SUMS lists";
+    QTest::newRow("a digest that disagrees with SHA2-256SUMS")
+        << "digest-disagrees" << true << "the SHA-256 of yt-dlp is not the release record's digest";
+    QTest::newRow("a bad signature") << "bad-signature" << true << "the signature does not match the signed file";
+    QTest::newRow("a signature by another key") << "other-key" << true << "the signature is not made by the trusted key";
+    QTest::newRow("without QUILLOW_ENGINE_KEY only yt-dlp's key is trusted")
+        << "good" << false << "the signature is not made by the trusted key";
+    QTest::newRow("an HTML page served as yt-dlp") << "html" << true << "127.0.0.1 sent an HTML page instead of yt-dlp";
+    QTest::newRow("a truncated file") << "cut" << true << "the transfer of yt-dlp broke off after";
+    QTest::newRow("a file whose import fails") << "import-fails" << true << "yt-dlp 2026.12.06 failed its check: it does not import";
+    QTest::newRow("a file that reports another version")
+        << "other-version" << true << "yt-dlp 2026.12.06 failed its check: it reports version 2026.12.07, not 2026.12.06";
+}
+
+void TestEngineUpdate::refusedFileLeavesTheEngine()
+{
+    QFETCH(QString, release);
+    QFETCH(bool, trustTestKey);
+    QFETCH(QString, reason);
+    Home home;
+    installOldEngine(home);
+    const QMap<QString, QByteArray> before = home.snapshot();
+
+    QProcessEnvironment extra;
+    if (!trustTestKey)
+        extra.insert(QStringLiteral("QUILLOW_ENGINE_KEY"), QString());
+    const Run run = update(home, release, true, extra);
+    const QString said = run.err.join(QLatin1Char('\n'));
+    QCOMPARE(run.exitCode, 1);
+    const QStringList lines = run.engineLines(run.err);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("engine: update failed: ")) && lines.first().contains(reason), qPrintable(said));
+    QVERIFY2(lines.first().endsWith(QStringLiteral("; the engine in use stays")), qPrintable(said));
+    QVERIFY(run.out.filter(QStringLiteral("is ready")).isEmpty());
+    QCOMPARE(home.snapshot(), before); // nothing half-written left either
+}
+
+void TestEngineUpdate::nothingToDo_data()
+{
+    QTest::addColumn<QString>("release");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("line");
+    // Port 1 on loopback: nothing listens there.
+    QTest::newRow("the release host is unreachable")
+        << "http://127.0.0.1:1/yt-dlp/release" << 1 << "engine: update failed: cannot reach 127.0.0.1: Connection refused";
+    QTest::newRow("a 403 rate limit") << "ratelimit" << 1 << "engine: update failed: 127.0.0.1 refuses more requests for now (rate limit reached until ";
+    QTest::newRow("the update spec holds the version back")
+        << "held-back" << 0 << "engine: yt-dlp 2026.12.06 is held back at 2025.08.11 for Python 3.";
+}
+
+void TestEngineUpdate::nothingToDo()
+{
+    QFETCH(QString, release);
+    QFETCH(int, exitCode);
+    QFETCH(QString, line);
+    Home home;
+    installOldEngine(home);
+    const QMap<QString, QByteArray> before = home.snapshot();
+    const int downloads = m_host.requests(QStringLiteral("/") + release + QStringLiteral("/yt-dlp"));
+
+    const Run run = update(home, release);
+    QCOMPARE(run.exitCode, exitCode);
+    // One line says what happened; the start line of the engine in use aside.
+    const QStringList report = run.engineLines(exitCode ? run.err : run.out)
+                                   .filter(QRegularExpression(QStringLiteral("^(?!.* loaded from )")));
+    QCOMPARE(report.size(), 1);
+    QVERIFY2(report.first().startsWith(line), qPrintable(report.first()));
+    QCOMPARE(home.snapshot(), before);
+    QCOMPARE(m_host.requests(QStringLiteral("/") + release + QStringLiteral("/yt-dlp")), downloads);
+}
+
+void TestEngineUpdate::fullDiskLeavesTheEngine()
+{
+    Home home;
+    // A data folder with room for the engine folder's small files, not for a release.
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=1m"), QStringLiteral("tmpfs"), home.data()});
+    QVERIFY2(mount.waitForFinished(10000) && mount.exitCode() == 0,
+             qPrintable(QStringLiteral("this test mounts a small tmpfs and needs root: ") + QString::fromUtf8(mount.readAllStandardError())));
+    const auto unmount = qScopeGuard([&home] {
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), home.data()});
+    });
+    QDir().mkpath(home.engineFolder());
+    QFile small(home.engineFolder() + QStringLiteral("/yt-dlp-2025.04.30"));
+    QVERIFY(small.open(QIODevice::WriteOnly));
+    small.write(QByteArray(100 * 1024, 'x'));
+    small.close();
+    QFile pointer(home.engineFolder() + QStringLiteral("/current"));
+    QVERIFY(pointer.open(QIODevice::WriteOnly));
+    pointer.write("yt-dlp-2025.04.30\n");
+    pointer.close();
+    const QMap<QString, QByteArray> before = home.snapshot();
+
+    const Run run = update(home, QStringLiteral("good"));
+    QCOMPARE(run.exitCode, 1);
+    const QStringList lines = run.engineLines(run.err);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("engine: update failed: cannot write"))
+                 && lines.first().contains(QStringLiteral("No space left on device")),
+             qPrintable(lines.first()));
+    QCOMPARE(home.snapshot(), before);
+}
+
+void TestEngineUpdate::updateBringsTheEngineAndDeno()
+{
+    Home home;
+    // No runtime anywhere: the update brings deno too.
+    const Run first = update(home, QStringLiteral("twice"), false);
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err.join(QLatin1Char('\n'))));
+    QVERIFY2(first.out.contains(kReady), qPrintable(first.out.join(QLatin1Char('\n'))));
+    QVERIFY2(!first.out.filter(QRegularExpression(QStringLiteral("^engine: deno \\d+\\.\\d+\\.\\d+ is ready in "))).isEmpty(),
+             qPrintable(first.out.join(QLatin1Char('\n'))));
+    QCOMPARE(fileHash(home.engineFolder() + QStringLiteral("/yt-dlp-2026.12.06")), fileHash(m_goodEngine));
+    QFile pointer(home.engineFolder() + QStringLiteral("/current"));
+    QVERIFY(pointer.open(QIODevice::ReadOnly));
+    QCOMPARE(pointer.readAll().trimmed(), QByteArray("yt-dlp-2026.12.06"));
+    QProcess deno;
+    deno.start(home.engineFolder() + QStringLiteral("/deno"), {QStringLiteral("--version")});
+    QVERIFY(deno.waitForFinished(30000));
+    QCOMPARE(deno.exitCode(), 0);
+    QVERIFY(deno.readAllStandardOutput().startsWith("deno "));
+    const QStringList leftovers = QDir(home.engineFolder()).entryList({QStringLiteral(".download-*")}, QDir::Files | QDir::Hidden);
+    QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(QLatin1Char(' '))));
+
+    // Asked again: already current, nothing downloaded.
+    const QMap<QString, QByteArray> before = home.snapshot();
+    const Run second = update(home, QStringLiteral("twice"), false);
+    QVERIFY2(second.exitCode == 0, qPrintable(second.err.join(QLatin1Char('\n'))));
+    QVERIFY2(second.out.contains(QStringLiteral("engine: yt-dlp 2026.12.06 is current (latest release: 2026.12.06)")),
+             qPrintable(second.out.join(QLatin1Char('\n'))));
+    QCOMPARE(m_host.requests(QStringLiteral("/twice/yt-dlp")), 1);
+    QCOMPARE(home.snapshot(), before);
+
+    // The next start loads it from the engine folder, with deno from there.
+    const QString engine = home.engineFolder() + QStringLiteral("/yt-dlp-2026.12.06");
+    const QStringList lines = startProgram(environment(home, QStringLiteral("twice"), false), QStringLiteral(" loaded from "), true, 500);
+    const QStringList startLine = lines.filter(QStringLiteral(" loaded from "));
+    QVERIFY2(startLine.size() == 1, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(startLine.first().startsWith(QStringLiteral("engine: yt-dlp 2026.12.06 loaded from ") + engine + QStringLiteral(" (engine folder)")),
+             qPrintable(startLine.first()));
+    QVERIFY2(QRegularExpression(QStringLiteral("JavaScript runtime: deno \\d+\\.\\d+\\.\\d+ \\(") + QRegularExpression::escape(home.engineFolder() + QStringLiteral("/deno)")))
+                 .match(startLine.first()).hasMatch(),
+             qPrintable(startLine.first()));
+}
+
+QStringList TestEngineUpdate::startProgram(const QProcessEnvironment &env, const QString &until, bool fromStdout,
+                                           int lingerMs)
+{
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(QUILLOW_PROGRAM), QStringList());
+    if (!program.waitForStarted(10000))
+        return {QStringLiteral("(did not start)")};
+    QStringList lines;
+    QByteArray out;
+    QByteArray err;
+    QDeadlineTimer deadline(120000);
+    while (!deadline.hasExpired() && program.state() == QProcess::Running) {
+        program.waitForReadyRead(300);
+        out += program.readAllStandardOutput();
+        err += program.readAllStandardError();
+        if ((fromStdout ? out : err).contains(until.toUtf8()))
+            break;
+    }
+    QDeadlineTimer linger(lingerMs);
+    while (!linger.hasExpired() && program.state() == QProcess::Running) {
+        program.waitForReadyRead(int(qMax<qint64>(1, linger.remainingTime())));
+        out += program.readAllStandardOutput();
+        err += program.readAllStandardError();
+    }
+    program.kill();
+    program.waitForFinished(10000);
+    return QString::fromUtf8(err + out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestEngineUpdate::automaticCheckAtMostOnceADay()
+{
+    Home home;
+    const QString record = QStringLiteral("/daily/release");
+    const QStringList first = startProgram(environment(home, QStringLiteral("daily"), true), QStringLiteral("is held back at"));
+    QVERIFY2(!first.filter(QStringLiteral("engine: yt-dlp 2026.12.06 is held back at 2025.08.11")).isEmpty(), qPrintable(first.join(QLatin1Char('\n'))));
+    QCOMPARE(m_host.requests(record), 1);
+
+    // The same day again: no request at all.
+    const QStringList second = startProgram(environment(home, QStringLiteral("daily"), true), QStringLiteral("engine: update check skipped"));
+    QVERIFY2(!second.filter(QStringLiteral("engine: update check skipped: the last was at ")).isEmpty(), qPrintable(second.join(QLatin1Char('\n'))));
+    QCOMPARE(m_host.requests(record), 1);
+
+    // Turned off in the settings: no check even when one is due.
+    {
+        QSettings settings(home.settingsFile(), QSettings::IniFormat);
+        QVERIFY(settings.contains(QStringLiteral("engine/lastCheck")));
+        settings.remove(QStringLiteral("engine/lastCheck"));
+        settings.setValue(QStringLiteral("engine/updates"), false);
+    }
+    const QStringList third = startProgram(environment(home, QStringLiteral("daily"), true), QStringLiteral(" loaded from "), true, 3000);
+    QVERIFY2(!third.filter(QStringLiteral(" loaded from ")).isEmpty(), qPrintable(third.join(QLatin1Char('\n'))));
+    QCOMPARE(m_host.requests(record), 1);
+    QVERIFY(third.filter(QStringLiteral("engine: update")).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestEngineUpdate)
+#include "tst_e2e_engineupdate.moc"
