@@ -24,7 +24,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 depends="$(dpkg-deb -f "$deb" Depends)"
 # What the program loads at run time without linking it: the engine, the
 # merger, the Python it embeds, and the image plugins that read WebP thumbnails;
-# and the OpenPGP library that checks engine releases.
+# with them, one the program links: the OpenPGP library that checks engine releases.
 for dep in yt-dlp ffmpeg 'python3\.[0-9]+' 'libpython3\.[0-9]+' libqt5widgets5 qt5-image-formats-plugins librnp0; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
