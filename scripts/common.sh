@@ -278,3 +278,27 @@ PYTHON
   fi
   echo "$zip"
 }
+
+# deno_runtime DIR: the deno JavaScript runtime the engine tests hand to the
+# engine, from the npm package that holds its Linux binary, fetched with npm
+# (which checks the package's integrity) and unpacked into DIR once. Prints
+# the binary's path; fails with a message when it cannot be fetched.
+deno_runtime() {
+  local dir="$1" bin="$1/package/deno" tarball
+  if [ -x "$bin" ] && "$bin" --version >/dev/null 2>&1; then
+    echo "$bin"
+    return 0
+  fi
+  rm -rf "$dir" && mkdir -p "$dir"
+  if ! tarball="$(cd "$dir" && npm pack --silent "$DENO_NPM_PACKAGE" 2>/dev/null | tail -n 1)" || [ ! -f "$dir/$tarball" ]; then
+    echo "Could not fetch $DENO_NPM_PACKAGE with npm pack (is the npm registry reachable?)" >&2
+    return 1
+  fi
+  tar -xzf "$dir/$tarball" -C "$dir" package/deno
+  chmod +x "$bin"
+  if ! "$bin" --version >/dev/null 2>&1; then
+    echo "The deno in $DENO_NPM_PACKAGE does not run here" >&2
+    return 1
+  fi
+  echo "$bin"
+}

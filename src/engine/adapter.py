@@ -239,7 +239,9 @@ def use_js_runtime(name, path, version):
     except Exception as e:
         seen, trouble = None, '%s: %s' % (type(e).__name__, e)
     words = 'JavaScript runtime: %s %s (%s)' % (name, seen or version, path)
-    return words + ('; ' + trouble if trouble else '')
+    if trouble:
+        return words + '; ' + trouble
+    return words if seen else words + ', unconfirmed by the engine'
 
 
 def inside(path, folder):

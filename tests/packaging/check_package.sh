@@ -28,6 +28,7 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for dep in yt-dlp ffmpeg 'python3\.[0-9]+' 'libpython3\.[0-9]+' libqt5widgets5 qt5-image-formats-plugins librnp0; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
+grep -Eq '(^|, )yt-dlp \(>= 2023\.03\.04\)(,|$)' <<<"$depends" || fail "Depends lacks the oldest engine accepted: $depends"
 # The metric twin of the interface's font.
 recommends="$(dpkg-deb -f "$deb" Recommends)"
 grep -Eq "(^|, )fonts-crosextra-carlito( |,|$)" <<<"$recommends" || fail "Recommends lacks fonts-crosextra-carlito: $recommends"

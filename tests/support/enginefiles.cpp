@@ -113,6 +113,12 @@ QStringList EngineFiles::startLines(const QString &program, QProcessEnvironment 
     // start over.
     QTemporaryDir runtime;
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    // The update the program starts in the background reaches nothing but
+    // a loopback port where nothing listens.
+    for (const QString &name : {QStringLiteral("QUILLOW_ENGINE_RELEASES"), QStringLiteral("QUILLOW_DENO_RELEASES")}) {
+        if (!env.contains(name))
+            env.insert(name, QStringLiteral("http://127.0.0.1:9/no-release-host"));
+    }
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess process;
     process.setProcessEnvironment(env);
