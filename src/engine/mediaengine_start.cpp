@@ -22,7 +22,6 @@ namespace {
 } // namespace
 
 namespace engineglue {
-std::atomic<bool> s_started{false};
 std::atomic<bool> s_usable{false};
 // The exception's own text, without the traceback that what() appends. Needs the lock.
 std::string exceptionText(py::error_already_set &e)
@@ -42,6 +41,10 @@ void traceLine(const std::string &text)
 }
 
 py::object *s_glue = nullptr; // leaked on purpose: never released after exit starts
+} // namespace engineglue
+
+namespace {
+std::atomic<bool> s_started{false};
 std::string s_glueError;
 std::optional<JsRuntime> s_runtime; // found before the interpreter starts
 
@@ -56,6 +59,9 @@ py::str text(const QString &value)
 {
     return py::str(value.toStdString());
 }
+} // namespace
+
+namespace engineglue {
 
 // Loads the engine from the first place that works, then the adapter. Needs
 // the lock, which alone guards s_glue; the start calls it before any other
