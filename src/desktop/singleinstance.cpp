@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
@@ -18,11 +19,13 @@ namespace {
 // Both ends agree on the stream format, whichever Qt each was built with.
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_5_6;
 constexpr quint32 kMagic = 0x51564432; // "QVD2"
-constexpr int kConnectMs = 1000;
+// A connection whose message is not complete by then is dropped.
+constexpr int kIncompleteMessageMs = 6000;
 // A running copy may be busy for a while (a long dialog, a heavy moment):
 // a later start waits this long for it before giving up.
 constexpr int kPatienceMs = 30000;
 constexpr int kLockMs = 2000;
+constexpr int kLongestPauseMs = 400;
 constexpr int kStaleLockMs = 10000;
 // A message holds a handful of addresses; anything far larger is not ours.
 constexpr qint64 kLargestMessage = 4 * 1024 * 1024;
@@ -101,6 +104,7 @@ bool SingleInstance::handOverOrServe(const QStringList &addresses)
         return false;
     }
     const QDeadlineTimer deadline(m_patienceMs);
+    int pause = 20;
     for (;;) {
         const int left = int(qMax<qint64>(deadline.remainingTime(), 1));
         switch (handOver(addresses, left)) {
@@ -123,7 +127,9 @@ bool SingleInstance::handOverOrServe(const QStringList &addresses)
         }
         if (deadline.hasExpired())
             break;
-        QThread::msleep(50);
+        // Spread out, so that many waiting starts do not knock all at once.
+        QThread::msleep(pause + QRandomGenerator::global()->bounded(pause));
+        pause = qMin(pause * 2, kLongestPauseMs);
     }
     m_exitCode = 1;
     warn(addresses.isEmpty()
@@ -137,7 +143,10 @@ SingleInstance::Reach SingleInstance::handOver(const QStringList &addresses, int
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(qMin(kConnectMs, waitMs)))
+    // One attempt: when the running copy's queue of connections is full, Qt
+    // would retry without pause for as long as it is given, and many starts
+    // doing so at once would take the processor from the copy they wait for.
+    if (!socket.waitForConnected(0))
         return nobodyListens(socket.error()) ? Reach::NoServer : Reach::Busy;
     if (!peerIsThisUser(socket.socketDescriptor())) {
         socket.abort();
@@ -177,7 +186,7 @@ SingleInstance::Claim SingleInstance::takeOver()
     // Someone may have started serving since the first try.
     QLocalSocket probe;
     probe.connectToServer(m_socketPath);
-    const bool answered = probe.waitForConnected(kConnectMs);
+    const bool answered = probe.waitForConnected(0);
     const QLocalSocket::LocalSocketError error = probe.error();
     probe.abort();
     if (answered || !nobodyListens(error))
@@ -207,8 +216,7 @@ void SingleInstance::take(QLocalSocket *socket)
         socket->abort();
         return;
     }
-    // A connection that never completes its message is dropped.
-    QTimer::singleShot(kConnectMs * 6, socket, [socket] { socket->abort(); });
+    QTimer::singleShot(kIncompleteMessageMs, socket, [socket] { socket->abort(); });
     auto read = [this, socket] {
         if (socket->bytesAvailable() > kLargestMessage) {
             socket->abort();
@@ -240,8 +248,15 @@ void SingleInstance::take(QLocalSocket *socket)
         socket->write(&kReceived, 1);
         if (!socket->flush() || socket->state() != QLocalSocket::ConnectedState)
             return;
-        LaunchToken::receive(token);
-        emit addressesArrived(addresses);
+        // The window's work comes after every waiting start has its answer:
+        // a start is not kept waiting on the rows of the ones before it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, addresses, token] {
+                LaunchToken::receive(token);
+                emit addressesArrived(addresses);
+            },
+            Qt::QueuedConnection);
     };
     connect(socket, &QLocalSocket::readyRead, this, read);
     // What arrived while this program was busy is there already.
