@@ -520,8 +520,14 @@ def set_progress_hooks(ydl, hooks):
 
 
 def clear_cache(ydl):
+    # The cache object is no documented call; an engine without it cannot
+    # have cached anything of ours that way either.
+    remove = getattr(getattr(ydl, 'cache', None), 'remove', None)
+    if not callable(remove):
+        trace('this engine has no cache to clear', once=True)
+        return
     try:
-        ydl.cache.remove()
+        remove()
     except Exception:
         pass  # another attempt may be clearing it at the same moment
 

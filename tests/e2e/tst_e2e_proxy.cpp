@@ -209,7 +209,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, row), kLong);
         QTRY_VERIFY_WITH_TIMEOUT(currentDownload(w, row)->isFinished(), kLong);
         QTRY_VERIFY_WITH_TIMEOUT(!shownPixmap(w.imageList[row - 1]).isNull(), kLong);
-        QCOMPARE(shownPixmap(w.imageList[row - 1]).size(), QSize(160, 90));
+        // The site's picture, kept at the label's size.
+        QCOMPARE(shownPixmap(w.imageList[row - 1]).size(), QSize(90, 90) * w.imageList[row - 1]->devicePixelRatioF());
         QCOMPARE(QDir(folder).entryList(QDir::Files).filter(QStringLiteral("Plain Clip Test")).size(), 1);
 
         // The page was read twice (analysis, then the download's own

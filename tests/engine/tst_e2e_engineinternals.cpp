@@ -124,6 +124,7 @@ private slots:
         MediaEngine::warmUpAsync();
         MediaEngine engine({});
         QVERIFY(engine.extract(kAddress, nullptr, nullptr));
+        engine.clearCache();
         startOutput = out.text();
     }
 
@@ -135,6 +136,8 @@ private slots:
         QVERIFY2(lines.value(0).contains(QStringLiteral(" loaded from ")), qPrintable(startOutput));
         QVERIFY2(lines.filter(QStringLiteral("has no yt_dlp.utils.UnavailableVideoError")).size() == 1, qPrintable(startOutput));
         QVERIFY2(lines.filter(QStringLiteral("engine missing")).isEmpty(), qPrintable(startOutput));
+        // Nor does it have the cache object the program clears; that is said too, once.
+        QVERIFY2(lines.filter(QStringLiteral("has no cache to clear")).size() == 1, qPrintable(startOutput));
         QVERIFY2(lines.filter(QStringLiteral("loaded from")).size() == 1, qPrintable(startOutput));
     }
 

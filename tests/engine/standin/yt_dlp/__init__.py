@@ -2,7 +2,8 @@
 
 It has none of the engine's internals that the program must not depend on:
 no extractor table, no get_output_path, no format_resolution, no
-process_ie_result, and no UnavailableVideoError among its utilities. Every
+process_ie_result, no cache object, and no UnavailableVideoError among its
+utilities. Every
 address gives the same one-format clip; a download writes a small file named
 by the output template, with '%%' meaning '%' as in the engine's own templates.
 
@@ -20,15 +21,9 @@ from .utils import DownloadError
 from .version import __version__
 
 
-class _Cache:
-    def remove(self):
-        pass
-
-
 class YoutubeDL:
     def __init__(self, params=None):
         self.params = dict(params or {})
-        self.cache = _Cache()
         self._hooks = list(self.params.get('progress_hooks') or [])
         self._odd_names = False
         self._outside = False
