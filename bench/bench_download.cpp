@@ -4,16 +4,20 @@
 //                          the same template (ratio, goal <= 1.0)
 //   bench_download rows    the GUI thread's longest stall and the peak memory
 //                          of this program and its children while 20 rows
-//                          download at once (goal < 50 ms)
+//                          download at once (goal < 50 ms), with the jobs
+//                          kept on disk as the program keeps them, and the
+//                          bytes that keeping writes per minute
 //   bench_download ytdlp   peak memory of 20 fresh yt-dlp processes doing the same
 //   bench_download peak    both of the last two in one run, and their ratio
 //                          (goal <= 0.15); the test site is left out of both
 // Figures go to standard output; nothing is asserted. BENCH_HIDDEN=1,
-// BENCH_NO_SHADOWS=1 and BENCH_RATE=B vary the rows case.
+// BENCH_NO_SHADOWS=1, BENCH_RATE=B and BENCH_NO_KEEPING=1 (jobs not
+// kept) vary the rows case.
 #include "app/window.h"
 #include "benchsupport.h"
 #include "engine/mediaengine.h"
 #include "formats/formatdialog.h"
+#include "jobs/jobstore.h"
 #include "support/testsite.h"
 #include "workers/downloadthread.h"
 #include <QApplication>
@@ -142,6 +146,10 @@ int rows(TestSite &site, QTemporaryDir &root, qint64 *peakOut = nullptr)
     if (qEnvironmentVariableIsSet("BENCH_RATE"))
         site.throttle(qEnvironmentVariable("BENCH_RATE").toDouble(), QStringLiteral("/dash/"));
     Window w;
+    // Kept jobs are written as the program writes them, into a folder of the bench.
+    const bool keeping = !qEnvironmentVariableIsSet("BENCH_NO_KEEPING");
+    if (keeping)
+        w.keepJobs(root.path() + QStringLiteral("/data/jobs.json"));
     // BENCH_HIDDEN=1 leaves painting out, to tell painting from event handling.
     if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
         w.show();
@@ -207,12 +215,29 @@ int rows(TestSite &site, QTemporaryDir &root, qint64 *peakOut = nullptr)
     });
     ticker.start();
     sampler.start();
+    // Once, while all rows run: what the close costs, a snapshot written and
+    // waited for on the GUI thread. Left out of the stall, like the sampler.
+    double closeMs = 0;
+    int closeRows = 0;
+    QTimer::singleShot(1500, &w, [&] {
+        if (!keeping)
+            return;
+        QElapsedTimer close;
+        close.start();
+        w.keepJobsNow();
+        closeMs = close.nsecsElapsed() / 1e6;
+        closeRows = int(loadJobFile(w.jobStore()->path()).jobs.size());
+        gap.restart();
+    });
     for (int row : started) {
         if (!waitFinished(w, row))
             return std::printf("row %d did not finish\n", row), 1;
     }
     ticker.stop();
     sampler.stop();
+    const double minutes = all.nsecsElapsed() / 60e9;
+    const qint64 keptBytes = keeping ? w.jobStore()->bytesWritten() : 0;
+    const int keptWrites = keeping ? w.jobStore()->writes() : 0;
     QTest::qWait(500); // reports sent last are still on their way
     int done = 0;
     for (int row : started) {
@@ -224,6 +249,14 @@ int rows(TestSite &site, QTemporaryDir &root, qint64 *peakOut = nullptr)
     std::printf("20 rows downloading at once: %d completed in %.1f s\n", done, all.nsecsElapsed() / 1e9);
     std::printf("GUI thread longest stall: %lld ms, %lld ms after the start (goal < 50 ms)\n", longestMs, longestAt);
     std::printf("(longest memory sample, excluded: %lld ms)\n", samplingMs);
+    if (keeping) {
+        std::printf("kept jobs: %d writes, %lld bytes in %.2f min: %.0f bytes per minute\n", keptWrites, keptBytes,
+                    minutes, keptBytes / minutes);
+        std::printf("kept jobs: a snapshot of %d rows written and waited for, as at close: %.2f ms\n",
+                    closeRows, closeMs);
+    } else {
+        std::printf("kept jobs: off (BENCH_NO_KEEPING)\n");
+    }
     std::printf("peak memory of the program and its children: %.1f MiB\n", peakKb / 1024.0);
     if (peakOut)
         *peakOut = peakKb;

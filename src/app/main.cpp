@@ -7,6 +7,7 @@
 #include "engine/updaterunner.h"
 #include "jobs/addresslines.h"
 #include "platform/processreaper.h"
+#include "platform/userdatafolder.h"
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstring>
@@ -51,6 +52,8 @@ int main(int argc, char **argv)
         MediaEngine::startInBackground();
         UpdateRunner::startInBackground();
     });
+    // Unfinished jobs of the last run come back first, in their order.
+    window.keepJobs(userDataFolder() + QStringLiteral("/jobs.json"));
     window.takeAddresses(addresses);
     const int code = context.exec();
 

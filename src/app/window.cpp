@@ -25,6 +25,7 @@ Window::Window() : QWidget(nullptr)
 
 Window::~Window()
 {
+    keepJobsNow();
     // A paused download would otherwise stay held for ever; workers still
     // running are released once their threads end.
     const auto workers = thread_pool.values();

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/dragtomove.h"
 #include "app/untitled.h"
+#include "jobs/keptjob.h"
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -8,14 +9,18 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
 class DesktopNotifier;
 class Download;
 class FormatDialog;
+class JobStore;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QThread;
+class QTimer;
 class TitleWidget;
 
 // The main window: owner of every job row, its per-row state and its workers.
@@ -23,7 +28,8 @@ class TitleWidget;
 // the dialog's outcome (window_choice), row controls (window_lifecycle),
 // progress (window_progress) and thumbnails (window_thumbnails); keyboard
 // paste, drops and hand-overs (desktop/window_input), dialogs of several addresses
-// (window_batch) and notifications (window_notifications).
+// (window_batch), notifications (window_notifications) and the jobs kept
+// between runs (window_keeping).
 class Window : public QWidget, public Ui_Form, public DragToMove {
     Q_OBJECT
 public:
@@ -73,6 +79,11 @@ public:
     // become a row each; any other text goes by the paste button's rule.
     void takeText(const QString &text);
 
+    // Keeps the unfinished jobs in `file` from now on and brings back the
+    // rows kept there, unless another running copy keeps them.
+    void keepJobs(const QString &file);
+    const JobStore *jobStore() const;
+
 public slots:
     void buttonclicked();
     void getVideo(QVariantList values);
@@ -93,6 +104,8 @@ public slots:
     // A later start's hand-over: its addresses, and the window to the front.
     void handOver(const QStringList &addresses);
     void bringToFront();
+    // Writes the kept jobs as the rows show them now, and waits for the disk.
+    void keepJobsNow();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -142,6 +155,15 @@ private:
     // Open folder and close; pause, resume, speed and the analysing look hidden.
     void showCompletedLook(int index);
     static int rowOf(QPushButton *btn);
+    // Kept jobs: a state change is written at once, progress once a second.
+    void jobsChanged();
+    void progressArrived();
+    void saveJobs();
+    std::optional<KeptJob> keptJobAt(int index) const;
+    void restoreRow(const KeptJob &job);
+    bool resumeRestored(int row);
+    // The offset a new attempt of the row carries on.
+    int carriedOffset(int row) const;
 
     QSet<int> m_batchRows;
     QList<QVariantList> m_waitingDialogs;
@@ -151,4 +173,9 @@ private:
     QString m_dragContent;         // what the drag in progress would give
     QSet<int> m_completionAnnounced;
     DesktopNotifier *m_notifier = nullptr;
+    std::shared_ptr<JobStore> m_jobStore;
+    QTimer *m_progressSave = nullptr;
+    QSet<int> m_finishedRows;            // rows whose download returned without error
+    QMap<int, int> m_restoredOffsets;    // rows brought back from the kept jobs
+    QMap<int, QString> m_thumbnailAddresses;
 };

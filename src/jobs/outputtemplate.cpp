@@ -38,6 +38,14 @@ QString outputTemplate(const QString &folder, const QDateTime &now)
     return folder + QLatin1Char('/') + stamp + QStringLiteral("_%(title)s.%(ext)s");
 }
 
+void reserveOutputTemplate(const QString &outtmpl)
+{
+    const SplitTemplate split = splitTemplate(outtmpl);
+    const QString stamp = split.name.section(QLatin1Char('_'), 0, 0);
+    QMutexLocker locker(&issuedLock);
+    issued().insert(identity(split.folder.value_or(QString()), stamp));
+}
+
 SplitTemplate splitTemplate(const QString &outtmpl)
 {
     const int slash = outtmpl.lastIndexOf(QLatin1Char('/'));

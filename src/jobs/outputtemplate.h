@@ -9,6 +9,10 @@
 // Safe to call from any thread.
 QString outputTemplate(const QString &folder, const QDateTime &now);
 
+// Counts a template issued by an earlier run (a kept job) as issued, so that
+// no new row of this run gets its names.
+void reserveOutputTemplate(const QString &outtmpl);
+
 // A template split for the engine: the folder goes to it literally, only the
 // name is a template. No "/" means no folder.
 struct SplitTemplate {

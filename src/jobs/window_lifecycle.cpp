@@ -47,17 +47,16 @@ void Window::download_url(const QVariantList &values, const QString &outmlp, boo
     progressBarList.at(ee - 1)->setMaximum(isMergeFlag(values.value(7)) ? 110 : 100);
 
     const QVariantMap options{{QStringLiteral("url"), values.value(2)}, {QStringLiteral("rowcount"), ee}};
-    int offset = 0;
-    if (retry) {
-        if (Download *failed = downloadAt(ee))
-            offset = failed->getfffff();
-    }
+    // A row brought back from the kept jobs carries the offset it was kept with.
+    const int offset = retry ? carriedOffset(ee) : 0;
+    m_finishedRows.remove(ee);
     auto *worker = new Download(options, values, outmlp, retry, offset);
     storeWorker(downloadKey(ee), worker);
     connect(worker, &Download::thumbnails_signal, this, &Window::image_url, Qt::QueuedConnection);
     connect(worker, &Download::add_update_list_signal, this, &Window::add_to_table, Qt::QueuedConnection);
     connect(worker, &Download::download_finished_signal, this, &Window::downloadFinished, Qt::QueuedConnection);
     worker->start();
+    jobsChanged();
 }
 
 void Window::retry(QPushButton *btn)
@@ -92,6 +91,7 @@ void Window::closeRow(int row)
     item->setHidden(true);
     --globalTemp;
     showCount();
+    jobsChanged();
 }
 
 void Window::browse(QPushButton *btn)
@@ -110,7 +110,11 @@ void Window::pause(QPushButton *btn)
 {
     const int r = rowOf(btn);
     Download *worker = downloadAt(r);
-    if (!worker || r > buttonList.size())
+    if (!worker) {
+        resumeRestored(r);
+        return;
+    }
+    if (r > buttonList.size())
         return;
     if (worker->getStart1() == QLatin1String("False")) {
         worker->setStart1True();
@@ -123,4 +127,5 @@ void Window::pause(QPushButton *btn)
         startList.at(r - 1)->show();
         closeList.at(r - 1)->show();
     }
+    jobsChanged();
 }

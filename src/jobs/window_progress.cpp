@@ -36,6 +36,7 @@ void Window::add_to_table(QVariantList values)
         showFailedLook(index, failedText);
         if (fresh)
             announceOutcome(index + 1, false, titleList.at(index)->text());
+        jobsChanged();
         return;
     }
 
@@ -61,6 +62,7 @@ void Window::add_to_table(QVariantList values)
     lable7List.at(index)->hide();
     lableaList.at(index)->hide();
     lablegifList.at(index)->hide();
+    progressArrived();
     if (update.completed) {
         showCompletedLook(index);
         return;
@@ -107,6 +109,8 @@ void Window::downloadFinished(QVariantList values)
     etaList.at(index)->setText(durationText(seconds(formatVaules1List.value(index).value(3))));
     etaList.at(index)->show();
     showCompletedLook(index);
+    m_finishedRows.insert(index + 1);
+    jobsChanged();
     // Only now are the files complete: a merge follows the last report.
     announceOutcome(index + 1, true, titleList.at(index)->text());
 }

@@ -10,6 +10,7 @@ void Window::image_url(QVariantList values)
     if (values.size() < 2)
         return;
     const int row = values.at(0).toInt();
+    m_thumbnailAddresses.insert(row, values.at(1).toString());
     const QString key = QStringLiteral("thread_pool_image") + QString::number(row);
     // An older fetch of the row that is still under way must not put its
     // picture over the newer one, nor keep its thread waiting.

@@ -1,0 +1,33 @@
+#pragma once
+#include "jobs/keptjob.h"
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The file of kept jobs: a JSON object with the format's version and the
+// records in row order.
+//   {"version": 1, "jobs": [{...}, ...]}
+// A later format gets a higher number; this program sets such a file aside
+// rather than guess at it.
+constexpr int kJobFileVersion = 1;
+
+QByteArray encodeJobs(const QList<KeptJob> &jobs);
+
+struct DecodedJobs {
+    QList<KeptJob> jobs;
+    QStringList skipped; // one line per record left out, and why
+    QString unusable;    // why the whole file cannot be read; empty when it can
+};
+DecodedJobs decodeJobs(const QByteArray &bytes);
+
+struct LoadedJobs {
+    QList<KeptJob> jobs;
+    QStringList problems; // one line each, for standard error
+};
+// Reads the file at `path`. A missing file is an empty list. A file that
+// cannot be read, or is of a newer format, is renamed to
+// "<path>.bad-<time>" beside itself (so that nothing writes over it) and
+// gives an empty list.
+LoadedJobs loadJobFile(const QString &path, const QDateTime &now = QDateTime::currentDateTime());

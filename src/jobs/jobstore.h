@@ -1,0 +1,40 @@
+#pragma once
+#include "jobs/jobfile.h"
+#include <QLockFile>
+#include <QString>
+#include <memory>
+
+class JobFileWriter;
+
+// The store of kept jobs of one user: the file, and a lock beside it that
+// makes the first running copy of the program its only writer. A lock left
+// by a copy that crashed is taken over. A copy that finds the lock held
+// keeps its jobs in memory only: it reads nothing and writes nothing, so two
+// copies never resume the same files nor write over each other's jobs.
+class JobStore {
+public:
+    explicit JobStore(const QString &path);
+    ~JobStore(); // writes what is still waiting
+    JobStore(const JobStore &) = delete;
+    JobStore &operator=(const JobStore &) = delete;
+
+    // Takes the lock; false when another running copy holds it.
+    bool open();
+    bool isWriter() const { return m_writer != nullptr; }
+    QString path() const { return m_path; }
+
+    // The kept jobs (empty unless this copy is the writer).
+    LoadedJobs load() const;
+    // Hands the new list to the writing thread; no-op unless the writer.
+    void save(const QList<KeptJob> &jobs);
+    // Waits until everything saved so far is on disk.
+    void flush();
+
+    qint64 bytesWritten() const;
+    int writes() const;
+
+private:
+    QString m_path;
+    QLockFile m_lock;
+    std::unique_ptr<JobFileWriter> m_writer;
+};

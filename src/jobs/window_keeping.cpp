@@ -1,0 +1,178 @@
+// Kept jobs: unfinished rows written to the user's data folder as they
+// change, and brought back at the next start.
+#include "app/window.h"
+#include "jobs/jobstore.h"
+#include "jobs/outputtemplate.h"
+#include "workers/downloadoptions.h"
+#include "workers/downloadthread.h"
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+const int kProgressSaveMs = 1000; // progress reaches the disk at most once a second
+const char *const kFailedText = "Download failed, please retry. ";
+} // namespace
+
+void Window::keepJobs(const QString &file)
+{
+    m_jobStore = std::make_shared<JobStore>(file);
+    if (!m_jobStore->open()) {
+        std::fprintf(stderr, "jobs: another running copy keeps the jobs in %s; this copy keeps its jobs in memory only\n",
+                     qPrintable(file));
+        return;
+    }
+    m_progressSave = new QTimer(this);
+    m_progressSave->setSingleShot(true);
+    m_progressSave->setInterval(kProgressSaveMs);
+    connect(m_progressSave, &QTimer::timeout, this, &Window::saveJobs);
+    // The program ends soon after its window closes: what the rows show then
+    // must be on disk first.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Window::keepJobsNow);
+
+    const LoadedJobs loaded = m_jobStore->load();
+    for (const QString &problem : loaded.problems)
+        std::fprintf(stderr, "jobs: %s\n", qPrintable(problem));
+    for (const KeptJob &job : loaded.jobs)
+        restoreRow(job);
+    showCount();
+}
+
+const JobStore *Window::jobStore() const { return m_jobStore.get(); }
+
+void Window::keepJobsNow()
+{
+    if (!m_jobStore)
+        return;
+    saveJobs();
+    m_jobStore->flush();
+}
+
+void Window::jobsChanged()
+{
+    if (m_jobStore && m_jobStore->isWriter())
+        saveJobs();
+}
+
+void Window::progressArrived()
+{
+    if (m_progressSave && !m_progressSave->isActive())
+        m_progressSave->start();
+}
+
+void Window::saveJobs()
+{
+    if (!m_jobStore || !m_jobStore->isWriter())
+        return;
+    QList<KeptJob> jobs;
+    for (int index = 0; index < formatVaules1List.size(); ++index) {
+        if (const std::optional<KeptJob> job = keptJobAt(index))
+            jobs.append(*job);
+    }
+    m_jobStore->save(jobs);
+}
+
+// A row is kept from its confirmed choice until it completes or is closed.
+std::optional<KeptJob> Window::keptJobAt(int index) const
+{
+    const int row = index + 1;
+    const QListWidgetItem *item = listWidget->item(index);
+    if (!item || item->isHidden() || formatVaules1List.at(index).isEmpty() || m_finishedRows.contains(row))
+        return std::nullopt;
+    KeptJob job;
+    job.address = url_list.at(index);
+    job.choice = formatVaules1List.at(index);
+    job.outputTemplate = outmlpList.at(index);
+    job.offset = carriedOffset(row);
+    job.title = titleList.at(index)->text();
+    job.size = totalList.at(index)->text();
+    job.bar = progressBarList.at(index)->value();
+    job.percent = lable11List.at(index)->text();
+    job.duration = etaList.at(index)->text();
+    job.extension = houzhuiList.at(index)->text();
+    job.thumbnail = m_thumbnailAddresses.value(row);
+    if (afterFormatList.at(index) && !retryList.at(index)->isHidden())
+        job.state = KeptJob::State::Failed;
+    else if (!lablegifList.at(index)->isHidden())
+        job.state = afterFormatList.at(index) ? KeptJob::State::Restarting : KeptJob::State::Starting;
+    else if (!startList.at(index)->isHidden())
+        job.state = KeptJob::State::Paused;
+    else
+        job.state = KeptJob::State::Downloading;
+    return job;
+}
+
+int Window::carriedOffset(int row) const
+{
+    if (const Download *worker = downloadAt(row))
+        return worker->getfffff();
+    return m_restoredOffsets.value(row, 0);
+}
+
+// The row as it was last shown, held: the paused look with resume and close,
+// or the failed look with retry. No worker runs until the user asks.
+void Window::restoreRow(const KeptJob &job)
+{
+    url_list.append(job.address);
+    ++globalRow;
+    ++globalTemp;
+    rowFormat = globalRow;
+    const int row = rowFormat;
+    const int index = row - 1;
+    QVariantList choice = job.choice;
+    choice[6] = row;
+    afterFormatList.append(true); // resume and retry start the download, not the analysis
+    formatVaules1List.append(choice);
+    outmlpList.append(job.outputTemplate);
+    browseFileList.append(choice.value(0).toString());
+    reserveOutputTemplate(job.outputTemplate);
+    m_restoredOffsets.insert(row, job.offset);
+    buildRow(row, job.address);
+
+    QProgressBar *bar = progressBarList.at(index);
+    bar->setMaximum(isMergeFlag(choice.value(7)) ? 110 : 100);
+    bar->setValue(job.bar);
+    bar->show();
+    titleList.at(index)->setText(job.title);
+    totalList.at(index)->setText(job.size);
+    lable11List.at(index)->setText(job.percent);
+    etaList.at(index)->setText(job.duration);
+    houzhuiList.at(index)->setText(job.extension);
+    lable7List.at(index)->hide();
+    lableaList.at(index)->hide();
+    lablegifList.at(index)->hide();
+    const QList<QLabel *> details{lable8List.at(index), lable9List.at(index), lable10List.at(index),
+                                  totalList.at(index),  houzhuiList.at(index), etaList.at(index),
+                                  lable11List.at(index)};
+    if (job.state == KeptJob::State::Failed) {
+        for (QLabel *detail : details)
+            detail->hide();
+        speedList.at(index)->hide();
+        showFailedLook(index, QString::fromLatin1(kFailedText));
+    } else {
+        for (QLabel *detail : details)
+            detail->show();
+        startList.at(index)->show();
+        closeList.at(index)->show();
+    }
+    if (!job.thumbnail.isEmpty())
+        image_url({row, job.thumbnail});
+}
+
+// Resume on a restored row: a new download worker, as a retry starts one,
+// with the kept choice, template and offset; the engine goes on with the
+// partial files it finds.
+bool Window::resumeRestored(int row)
+{
+    if (!m_restoredOffsets.contains(row) || row > startList.size() || startList.at(row - 1)->isHidden())
+        return false;
+    buttonList.at(row - 1)->show();
+    startList.at(row - 1)->hide();
+    closeList.at(row - 1)->hide();
+    download_url(formatVaules1List.at(row - 1), outmlpList.at(row - 1), true, row);
+    return true;
+}
