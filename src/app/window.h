@@ -162,6 +162,7 @@ private:
     std::optional<KeptJob> keptJobAt(int index) const;
     void restoreRow(const KeptJob &job);
     bool resumeRestored(int row);
+    bool keptFolderIsGone(int row) const;
     // The offset a new attempt of the row carries on.
     int carriedOffset(int row) const;
 

@@ -6,6 +6,7 @@
 #include "workers/downloadoptions.h"
 #include "workers/downloadthread.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -175,4 +176,12 @@ bool Window::resumeRestored(int row)
     closeList.at(row - 1)->hide();
     download_url(formatVaules1List.at(row - 1), outmlpList.at(row - 1), true, row);
     return true;
+}
+
+// The folder of a kept job may be gone since: a drive not mounted, a folder
+// removed. The engine would make it anew, perhaps on another disk than the
+// user chose; the attempt fails instead, and retry tries again.
+bool Window::keptFolderIsGone(int row) const
+{
+    return m_restoredOffsets.contains(row) && !QDir(browseFileList.at(row - 1)).exists();
 }

@@ -45,6 +45,10 @@ void Window::download_url(const QVariantList &values, const QString &outmlp, boo
     if (ee < 1 || ee > progressBarList.size())
         return;
     progressBarList.at(ee - 1)->setMaximum(isMergeFlag(values.value(7)) ? 110 : 100);
+    if (keptFolderIsGone(ee)) {
+        add_to_table({ee, QStringLiteral("exception")});
+        return;
+    }
 
     const QVariantMap options{{QStringLiteral("url"), values.value(2)}, {QStringLiteral("rowcount"), ee}};
     // A row brought back from the kept jobs carries the offset it was kept with.

@@ -186,6 +186,14 @@ int linesWith(const QByteArray &text, const QByteArray &what)
     return n;
 }
 
+// The folder holds one complete MP4 whose name begins with `start` (engine
+// versions differ in what they append to this page's title).
+bool onlyFileIs(const QString &folder, const QString &start)
+{
+    const QStringList files = filesIn(folder);
+    return files.size() == 1 && files.at(0).startsWith(start) && files.at(0).endsWith(QLatin1String(".mp4"));
+}
+
 // The name's time stamp, up to the first "_".
 QString stampOf(const QString &outputTemplate)
 {
@@ -384,7 +392,7 @@ private slots:
         QCOMPARE(second.rows.value(1).worker, QStringLiteral("none"));
         second.send("retry 1");
         QVERIFY2(second.waitForCompleted(1), qPrintable(second.failure()));
-        QCOMPARE(filesIn(folder), QStringList{stamp + QStringLiteral("_Plain Clip Test.mp4")});
+        QVERIFY2(onlyFileIs(folder, stamp + QStringLiteral("_Plain Clip Test")), qPrintable(filesIn(folder).join(' ')));
     }
 
     // What the program finds at start; nothing of it costs the other jobs.
@@ -459,9 +467,10 @@ private slots:
                 QVERIFY2(run.waitForLook(1, afterResume), qPrintable(run.failure()));
         }
         if (tag == "partial files deleted") {
-            const QString name = stampOf(pausedPlainJob.outputTemplate) + QStringLiteral("_Plain Clip Test.mp4");
-            QCOMPARE(filesIn(pausedPlainFolder), QStringList{name});
-            QCOMPARE(streamKinds(pausedPlainFolder + QLatin1Char('/') + name), QStringList({"audio", "video"}));
+            const QString start = stampOf(pausedPlainJob.outputTemplate) + QStringLiteral("_Plain Clip Test");
+            QVERIFY2(onlyFileIs(pausedPlainFolder, start), qPrintable(filesIn(pausedPlainFolder).join(' ')));
+            QCOMPARE(streamKinds(pausedPlainFolder + QLatin1Char('/') + filesIn(pausedPlainFolder).at(0)),
+                     QStringList({"audio", "video"}));
         }
         QVERIFY2(run.quit(), qPrintable(run.failure()));
     }
