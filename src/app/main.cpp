@@ -57,8 +57,9 @@ int main(int argc, char **argv)
     window.takeAddresses(addresses);
     const int code = context.exec();
 
-    // Workers may still be inside the engine or held by a pause: nothing needs
-    // saving, so end their child processes and the process itself at once
-    // rather than waiting on threads that may never return.
+    // Workers may still be inside the engine or held by a pause. The kept jobs
+    // were written as the event loop ended, so end their child processes and
+    // the process itself at once rather than waiting on threads that may
+    // never return.
     exitNow(code);
 }
