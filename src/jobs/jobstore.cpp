@@ -24,8 +24,20 @@ bool JobStore::open()
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     if (!m_lock.tryLock(0))
         return false;
+    removeUnfinishedWrites();
     m_writer = std::make_unique<JobFileWriter>(m_path);
     return true;
+}
+
+// A copy killed while it wrote leaves the new file's temporary beside the
+// old one; only the writer, under the lock, may clear them away.
+void JobStore::removeUnfinishedWrites()
+{
+    const QFileInfo file(m_path);
+    QDir folder = file.absoluteDir();
+    const QStringList leftovers = folder.entryList({file.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : leftovers)
+        folder.remove(name);
 }
 
 LoadedJobs JobStore::load() const

@@ -34,6 +34,8 @@ public:
     int writes() const;
 
 private:
+    void removeUnfinishedWrites();
+
     QString m_path;
     QLockFile m_lock;
     std::unique_ptr<JobFileWriter> m_writer;

@@ -500,8 +500,12 @@ private slots:
         QCOMPARE(filesIn(folder), QStringList{stamp + QStringLiteral("_Crashed.mp4")});
     }
 
-    // Killed at random moments while ten rows report progress: the file is
-    // always whole and holds every job that had started.
+    // Killed at random moments while ten rows are resumed and report
+    // progress: the file is always whole and holds every job that had
+    // started. A run reaches its rows' first reports only after the engine's
+    // start, so every fifth run waits for them and is killed within the next
+    // second and a half; the others are killed within three seconds of the
+    // resumes, while the rows start again.
     void killedWhileWritingKeepsAWholeFile()
     {
         const QString data = newFolder(), folder = newFolder();
@@ -510,7 +514,6 @@ private slots:
         QStringList pages;
         for (int i = 1; i <= 10; ++i)
             pages << site->url(QStringLiteral("/big.html?copy=%1").arg(i));
-        QStringList started;
         {
             ProgramRun first(data, folder, pages);
             QVERIFY2(first.waitFor([&] {
@@ -523,34 +526,46 @@ private slots:
             first.kill9();
         }
         QString problem;
+        QStringList started;
         for (const KeptJob &job : keptIn(data, &problem))
             started << job.address;
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QCOMPARE(started, pages);
+        const QDateTime firstWritten = QFileInfo(jobFileIn(data)).lastModified();
 
         QRandomGenerator random(20);
+        int progressWritten = 0;
         for (int kill = 1; kill <= 50; ++kill) {
+            const QString at = QStringLiteral("kill %1: ").arg(kill);
             ProgramRun run(data, folder, {});
-            QVERIFY2(run.waitFor([&] { return run.rows.size() == 10 && run.ready; }), qPrintable(run.failure()));
+            QVERIFY2(run.waitFor([&] { return run.rows.size() == 10 && run.ready; }), qPrintable(at + run.failure()));
             for (int row = 1; row <= 10; ++row)
                 run.send(QByteArray("resume ") + QByteArray::number(row));
-            // Once this run's reports arrive, at a random moment within the next second and a half.
-            QVERIFY2(run.waitFor([&] {
-                for (const RowLook &look : run.rows) {
-                    if (!look.speed.isEmpty())
-                        return true;
-                }
-                return false;
-            }), qPrintable(run.failure()));
-            QTest::qWait(random.bounded(1500));
+            if (kill % 5 == 0) {
+                QVERIFY2(run.waitFor([&] {
+                    for (const RowLook &look : run.rows) {
+                        if (look.speed.isEmpty()) // no report of this run yet
+                            return false;
+                    }
+                    return true;
+                }), qPrintable(at + run.failure()));
+                QTest::qWait(random.bounded(1500));
+            } else {
+                QTest::qWait(random.bounded(3000));
+            }
+            const QDateTime before = QFileInfo(jobFileIn(data)).lastModified();
             run.kill9();
             QStringList kept;
             for (const KeptJob &job : keptIn(data, &problem))
                 kept << job.address;
-            QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("kill %1: ").arg(kill) + problem));
+            QVERIFY2(problem.isEmpty(), qPrintable(at + problem));
             QCOMPARE(kept, started);
+            progressWritten += kill % 5 == 0 && before > firstWritten;
         }
-        QVERIFY(!QFile::exists(data + QStringLiteral("/" QUILLOW_APP_ID "/jobs.json.bad")));
+        // The kills did meet writes of progress.
+        QVERIFY(progressWritten > 0);
+        QCOMPARE(QDir(QFileInfo(jobFileIn(data)).absolutePath()).entryList({QStringLiteral("jobs.json.bad-*")}),
+                 QStringList());
     }
 
     // A second copy (another session of the same user) neither takes over

@@ -246,8 +246,14 @@ private slots:
         contents = QByteArray::number(deadPid) + contents.mid(contents.indexOf('\n'));
         QVERIFY(writeFile(path + QStringLiteral(".lock"), contents));
 
+        // And the temporary file of a write it did not finish.
+        QVERIFY(writeFile(path + QStringLiteral(".Ab12Cd"), "{\"version\":1,\"jo"));
+        QVERIFY(writeFile(path, encodeJobs({sampleJob(QStringLiteral("kept"))})));
+
         JobStore store(path);
         QVERIFY(store.open());
+        QCOMPARE(titles(store.load().jobs), QStringList{QStringLiteral("kept")});
+        QVERIFY(!QFile::exists(path + QStringLiteral(".Ab12Cd")));
     }
 };
 
