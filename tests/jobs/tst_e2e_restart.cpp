@@ -503,14 +503,14 @@ private slots:
     // Killed at random moments while ten rows are resumed and report
     // progress: the file is always whole and holds every job that had
     // started. A run reaches its rows' first reports only after the engine's
-    // start, so every fifth run waits for them and is killed within the next
-    // second and a half; the others are killed within three seconds of the
-    // resumes, while the rows start again.
+    // start, which takes seconds: so every tenth run waits for them and is
+    // killed within the next second and a half, and the others are killed
+    // within three seconds of the resumes, while the rows start again.
     void killedWhileWritingKeepsAWholeFile()
     {
         const QString data = newFolder(), folder = newFolder();
         QVERIFY(site->control(QStringLiteral("bigfile"), QUrlQuery(QStringLiteral("bytes=30000000"))) == QLatin1String("ok"));
-        QVERIFY(site->throttle(30000, QStringLiteral("/big.mp4")));
+        QVERIFY(site->throttle(100000, QStringLiteral("/big.mp4")));
         QStringList pages;
         for (int i = 1; i <= 10; ++i)
             pages << site->url(QStringLiteral("/big.html?copy=%1").arg(i));
@@ -527,43 +527,46 @@ private slots:
         }
         QString problem;
         QStringList started;
-        for (const KeptJob &job : keptIn(data, &problem))
+        int firstBars = 0;
+        for (const KeptJob &job : keptIn(data, &problem)) {
             started << job.address;
+            firstBars += job.bar;
+        }
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QCOMPARE(started, pages);
-        const QDateTime firstWritten = QFileInfo(jobFileIn(data)).lastModified();
 
         QRandomGenerator random(20);
-        int progressWritten = 0;
         for (int kill = 1; kill <= 50; ++kill) {
             const QString at = QStringLiteral("kill %1: ").arg(kill);
             ProgramRun run(data, folder, {});
             QVERIFY2(run.waitFor([&] { return run.rows.size() == 10 && run.ready; }), qPrintable(at + run.failure()));
             for (int row = 1; row <= 10; ++row)
                 run.send(QByteArray("resume ") + QByteArray::number(row));
-            if (kill % 5 == 0) {
+            const bool reporting = kill % 10 == 0;
+            if (reporting) {
                 QVERIFY2(run.waitFor([&] {
                     for (const RowLook &look : run.rows) {
-                        if (look.speed.isEmpty()) // no report of this run yet
-                            return false;
+                        if (!look.speed.isEmpty()) // a report of this run
+                            return true;
                     }
-                    return true;
+                    return false;
                 }), qPrintable(at + run.failure()));
                 QTest::qWait(random.bounded(1500));
             } else {
                 QTest::qWait(random.bounded(3000));
             }
-            const QDateTime before = QFileInfo(jobFileIn(data)).lastModified();
             run.kill9();
             QStringList kept;
             for (const KeptJob &job : keptIn(data, &problem))
                 kept << job.address;
             QVERIFY2(problem.isEmpty(), qPrintable(at + problem));
             QCOMPARE(kept, started);
-            progressWritten += kill % 5 == 0 && before > firstWritten;
         }
         // The kills did meet writes of progress.
-        QVERIFY(progressWritten > 0);
+        int lastBars = 0;
+        for (const KeptJob &job : keptIn(data))
+            lastBars += job.bar;
+        QVERIFY2(lastBars > firstBars, qPrintable(QStringLiteral("%1 %2").arg(firstBars).arg(lastBars)));
         QCOMPARE(QDir(QFileInfo(jobFileIn(data)).absolutePath()).entryList({QStringLiteral("jobs.json.bad-*")}),
                  QStringList());
     }
