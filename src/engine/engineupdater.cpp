@@ -56,7 +56,10 @@ EngineUpdater::Outcome EngineUpdater::run()
     QLockFile lock(m_folder.path() + QStringLiteral("/update.lock"));
     lock.setStaleLockTime(60 * 60 * 1000); // an update may take minutes, never an hour
     if (!lock.tryLock(0)) {
-        outcome.lines << line(QStringLiteral("update skipped: another update is running"));
+        outcome.lines << line(lock.error() == QLockFile::LockFailedError
+                                  ? QStringLiteral("update skipped: another update is running")
+                                  : QStringLiteral("update failed: cannot write in %1; the engine in use stays")
+                                        .arg(m_folder.path()));
         return outcome;
     }
     removeStaleDownloads();
