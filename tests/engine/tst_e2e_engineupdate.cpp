@@ -288,7 +288,9 @@ void TestEngineUpdate::fullDiskLeavesTheEngine()
     QVERIFY2(mount.waitForFinished(10000) && mount.exitCode() == 0,
              qPrintable(QStringLiteral("this test mounts a small tmpfs and needs root: ") + QString::fromUtf8(mount.readAllStandardError())));
     const auto unmount = qScopeGuard([&home] {
-        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), home.data()});
+        // Lazily only when something still holds it: the folder goes with the test.
+        if (QProcess::execute(QStringLiteral("umount"), {home.data()}) != 0)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), home.data()});
     });
     QDir().mkpath(home.engineFolder());
     QFile small(home.engineFolder() + QStringLiteral("/yt-dlp-2025.04.30"));
