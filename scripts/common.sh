@@ -20,7 +20,7 @@ PACKAGES=(
   python3-pyflakes
   fonts-dejavu-core
   imagemagick xdotool xclip x11-utils
-  gnupg npm
+  gnupg
   microsocks tinyproxy
   locales
   dpkg-dev file lintian desktop-file-utils appstream
@@ -40,6 +40,11 @@ install_missing() {
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update
     $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+  # npm fetches deno for the tests. Where Node.js came from elsewhere than
+  # Debian it brings its own npm, and Debian's would conflict with it.
+  if [ "${1:-}" != run ] && ! command -v npm >/dev/null 2>&1; then
+    $sudo apt-get install -y --no-install-recommends npm
   fi
   install_engine
 }
@@ -253,18 +258,11 @@ newest_engine() {
 # cannot be fetched.
 DENO_NPM_PACKAGE=@deno/linux-x64-glibc
 test_deno_zip() {
-  local dir="$1" zip tarball
+  local dir="$1" zip bin
   zip="$dir/deno-x86_64-unknown-linux-gnu.zip"
   if [ ! -s "$zip" ]; then
-    rm -rf "$dir" && mkdir -p "$dir/npm"
-    if ! (cd "$dir/npm" && npm pack --silent "$DENO_NPM_PACKAGE") >&2; then
-      echo "Could not fetch $DENO_NPM_PACKAGE from the npm registry" >&2
-      return 1
-    fi
-    tarball="$(ls "$dir"/npm/*.tgz | head -n 1)"
-    tar -xzf "$tarball" -C "$dir/npm"
-    [ -x "$dir/npm/package/deno" ] || { echo "No deno binary in $DENO_NPM_PACKAGE" >&2; return 1; }
-    /usr/bin/python3 - "$dir/npm/package/deno" "$zip" <<'PYTHON'
+    bin="$(deno_runtime "$dir/npm")" || return 1
+    /usr/bin/python3 - "$bin" "$zip" <<'PYTHON'
 import os, sys, zipfile
 binary, out = sys.argv[1], sys.argv[2]
 with zipfile.ZipFile(out + '.part', 'w', zipfile.ZIP_DEFLATED) as z:
@@ -274,7 +272,6 @@ with zipfile.ZipFile(out + '.part', 'w', zipfile.ZIP_DEFLATED) as z:
         z.writestr(info, f.read())
 os.replace(out + '.part', out)
 PYTHON
-    rm -rf "$dir/npm"
   fi
   echo "$zip"
 }

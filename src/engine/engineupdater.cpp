@@ -7,7 +7,7 @@
 #include "engine/runtimefetch.h"
 #include "engine/jsruntimefinder.h"
 #include "engine/signaturecheck.h"
-#include "engine/updatespec.h"
+#include "engine/updatelocks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,13 +102,13 @@ EngineUpdater::Result EngineUpdater::updateEngine(ReleaseFetch &fetch, QStringLi
         return Result::Current;
     }
 
-    const std::optional<ReleaseAsset> spec = record->asset(kSpecAsset);
-    if (!spec)
+    const std::optional<ReleaseAsset> locks = record->asset(kSpecAsset);
+    if (!locks)
         return failed(QStringLiteral("release %1 lists no %2").arg(release, kSpecAsset));
-    const std::optional<QByteArray> specBody = fetch.fetch(spec->url, "application/octet-stream", kSmallLimit, &error);
-    if (!specBody)
+    const std::optional<QByteArray> locksBody = fetch.fetch(locks->url, "application/octet-stream", kSmallLimit, &error);
+    if (!locksBody)
         return failed(error);
-    const std::optional<QString> cap = updateCap(*specBody, QString::fromLatin1(kRepository), updateIdentifier(m_pythonVersion));
+    const std::optional<QString> cap = updateCap(*locksBody, QString::fromLatin1(kRepository), updateIdentifier(m_pythonVersion));
     if (cap && compareVersions(release, *cap) > 0) {
         *lines << line(QStringLiteral("yt-dlp %1 is held back at %2 for Python %3; nothing to do")
                            .arg(release, *cap, m_pythonVersion));

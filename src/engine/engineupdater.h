@@ -24,7 +24,7 @@ struct EngineInUse {
 };
 
 // One run of the engine update: read the release record, and when the
-// release is newer than the engine in use and the update spec does not hold
+// release is newer than the engine in use and its _update_spec lines do not hold
 // it back, download the engine with its sums and signature into the engine
 // folder, verify all three, have a second process import it, and make it
 // current for the next start. Also fetches deno when the engine has no

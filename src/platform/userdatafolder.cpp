@@ -13,7 +13,7 @@ QString dataHome()
         return QDir::fromNativeSeparators(local);
     return QDir::homePath() + QStringLiteral("/AppData/Local");
 #else
-    // The base directory specification: a relative value is invalid and ignored.
+    // Under the XDG base directory rules a relative value is invalid and ignored.
     const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
         return xdg;

@@ -253,7 +253,7 @@ void TestEngineUpdate::nothingToDo_data()
     QTest::newRow("the release host is unreachable")
         << "http://127.0.0.1:1/yt-dlp/release" << 1 << "engine: update failed: cannot reach 127.0.0.1: Connection refused";
     QTest::newRow("a 403 rate limit") << "ratelimit" << 1 << "engine: update failed: 127.0.0.1 refuses more requests for now (rate limit reached until ";
-    QTest::newRow("the update spec holds the version back")
+    QTest::newRow("the _update_spec file holds the version back")
         << "held-back" << 0 << "engine: yt-dlp 2026.12.06 is held back at 2025.08.11 for Python 3.";
 }
 

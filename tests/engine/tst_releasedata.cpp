@@ -1,12 +1,12 @@
 #include "engine/checksumlist.h"
 #include "engine/releaserecord.h"
 #include "engine/updateschedule.h"
-#include "engine/updatespec.h"
+#include "engine/updatelocks.h"
 
 #include <QtTest>
 
 // What the update reads from the release host: the record, the sums file
-// and the update spec, and when it asks at all.
+// and the _update_spec lines, and when it asks at all.
 class TestReleaseData : public QObject {
     Q_OBJECT
 private slots:
@@ -154,7 +154,7 @@ void TestReleaseData::sums()
 
 void TestReleaseData::cap_data()
 {
-    QTest::addColumn<QByteArray>("spec");
+    QTest::addColumn<QByteArray>("locks");
     QTest::addColumn<QString>("python");
     QTest::addColumn<QString>("cap"); // empty: not held back
 
@@ -192,10 +192,10 @@ void TestReleaseData::cap_data()
 
 void TestReleaseData::cap()
 {
-    QFETCH(QByteArray, spec);
+    QFETCH(QByteArray, locks);
     QFETCH(QString, python);
     QFETCH(QString, cap);
-    const std::optional<QString> found = updateCap(spec, QStringLiteral("yt-dlp/yt-dlp"), updateIdentifier(python));
+    const std::optional<QString> found = updateCap(locks, QStringLiteral("yt-dlp/yt-dlp"), updateIdentifier(python));
     QCOMPARE(found.value_or(QString()), cap);
 }
 

@@ -31,7 +31,7 @@ grep -q '<metadata_license>CC0-1.0</metadata_license>' "$metainfo" || fail "meta
 grep -q '<developer id="[^"]*">' "$metainfo" || fail "developer"
 ! grep -q '<developer_name>' "$metainfo" || fail "the deprecated developer_name"
 # One main category, so the menu lists the program once (Audio and Video go
-# with AudioVideo, as the menu specification asks, and count with it).
+# with AudioVideo, as the desktop menu rules ask, and count with it).
 main_categories="AudioVideo Development Education Game Graphics Network Office Science Settings System Utility"
 categories="$(sed -n 's/^Categories=//p' "$desktop")"
 count=0

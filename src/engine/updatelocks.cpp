@@ -1,4 +1,4 @@
-#include "engine/updatespec.h"
+#include "engine/updatelocks.h"
 #include "engine/releaserecord.h"
 
 #include <QList>
@@ -25,11 +25,11 @@ QString updateIdentifier(const QString &pythonVersion)
     return QStringLiteral("zip Python ") + pythonVersion;
 }
 
-std::optional<QString> updateCap(const QByteArray &spec, const QString &repo, const QString &identifier)
+std::optional<QString> updateCap(const QByteArray &locks, const QString &repo, const QString &identifier)
 {
     const QString prefix = QStringLiteral("lockV2 ") + repo + QLatin1Char(' ');
     std::optional<QString> cap;
-    const QList<QByteArray> lines = spec.split('\n');
+    const QList<QByteArray> lines = locks.split('\n');
     for (QByteArray raw : lines) {
         if (raw.endsWith('\r'))
             raw.chop(1);

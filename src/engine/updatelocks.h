@@ -15,4 +15,4 @@ QString updateIdentifier(const QString &pythonVersion);
 // The lowest version that a matching line of repository `repo` holds the
 // build at, or none when no line holds it back. A pattern that is not a
 // valid expression matches nothing.
-std::optional<QString> updateCap(const QByteArray &spec, const QString &repo, const QString &identifier);
+std::optional<QString> updateCap(const QByteArray &locks, const QString &repo, const QString &identifier);
