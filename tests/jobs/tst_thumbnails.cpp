@@ -65,6 +65,7 @@ protected:
         socket->setSocketDescriptor(handle);
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { pending.remove(socket); });
     }
 
 private:
@@ -75,6 +76,9 @@ private:
         if (!request.contains("\r\n\r\n"))
             return;
         const QByteArray path = request.split(' ').value(1);
+        // A later socket may be made at this one's address: it must not
+        // find this request waiting for it.
+        pending.remove(socket);
         ++counts[path];
         const QByteArray reply = routes.value(path, response("404 Not Found", "Content-Length: 0\r\n", ""));
         if (reply == kHang)
