@@ -5,6 +5,7 @@
 #include "engine/mediaengine.h"
 #include "formats/dialogfixtures.h"
 #include "formats/formatdialog.h"
+#include "support/windowdriver.h"
 #include <QAccessible>
 #include <QClipboard>
 #include <QLabel>
@@ -38,12 +39,6 @@ struct MessageBoxWatcher {
         });
     }
 };
-
-void waitForWorkers(Window &w)
-{
-    for (QThread *worker : w.thread_pool)
-        worker->wait(30000);
-}
 
 enum Drop { PlainText, PageLink, Links, File, Image, PagePicture };
 
@@ -357,26 +352,15 @@ private slots:
         QStringList lines;
         for (int i = 0; i < links; ++i)
             lines.append(QStringLiteral("http://127.0.0.1:9/watch?v=%1").arg(i));
-        int asked = 0;
-        QTimer answer;
-        answer.setInterval(20);
-        connect(&answer, &QTimer::timeout, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            ++asked;
-            QVERIFY(box->text().contains(QString::number(links)));
-            for (QAbstractButton *button : box->buttons()) {
-                if ((box->buttonRole(button) == QMessageBox::AcceptRole) == accept) {
-                    button->click();
-                    return;
-                }
-            }
-        });
-        answer.start();
-        w.takeText(lines.join(QLatin1Char('\n')));
-        answer.stop();
-        QCOMPARE(asked, links > 50 ? 1 : 0);
+        QStringList asked;
+        {
+            MessageBoxAnswerer answer(accept);
+            w.takeText(lines.join(QLatin1Char('\n')));
+            asked = answer.asked;
+        }
+        QCOMPARE(asked.size(), links > 50 ? 1 : 0);
+        for (const QString &question : asked)
+            QVERIFY(question.contains(QString::number(links)));
         QCOMPARE(w.url_list.size(), rows);
         QCOMPARE(w.label->text(), QStringLiteral("Total: %1 video(s)").arg(rows));
         // Rows beyond the first few wait in the Analyzing look, and can be closed.

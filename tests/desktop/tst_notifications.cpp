@@ -76,12 +76,6 @@ private:
         return false;
     }
 
-    static void waitForWorkers(Window &w)
-    {
-        for (QThread *worker : w.thread_pool)
-            worker->wait(30000);
-    }
-
     // Another program's window comes to the front: none of ours is active.
     static void lookElsewhere()
     {

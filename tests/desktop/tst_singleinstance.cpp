@@ -6,6 +6,7 @@
 #include "desktop/runtimefolder.h"
 #include "desktop/singleinstance.h"
 #include "engine/mediaengine.h"
+#include "support/windowdriver.h"
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -19,12 +20,6 @@
 namespace {
 const QString kA = QStringLiteral("http://127.0.0.1:9/watch?v=a");
 const QString kB = QStringLiteral("https://127.0.0.1:9/watch?v=b");
-
-void waitForWorkers(Window &w)
-{
-    for (QThread *worker : w.thread_pool)
-        worker->wait(30000);
-}
 
 QString userName() { return QString::fromLocal8Bit(getpwuid(geteuid())->pw_name); }
 

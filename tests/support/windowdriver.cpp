@@ -10,8 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -82,4 +84,28 @@ QPixmap shownPixmap(const QLabel *label)
 #else
     return label->pixmap(Qt::ReturnByValue);
 #endif
+}
+
+MessageBoxAnswerer::MessageBoxAnswerer(bool accept)
+{
+    m_timer.setInterval(20);
+    QObject::connect(&m_timer, &QTimer::timeout, [this, accept] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked.append(box->text());
+        for (QAbstractButton *button : box->buttons()) {
+            if ((box->buttonRole(button) == QMessageBox::AcceptRole) == accept) {
+                button->click();
+                return;
+            }
+        }
+    });
+    m_timer.start();
+}
+
+void waitForWorkers(Window &w)
+{
+    for (QThread *worker : w.thread_pool)
+        worker->wait(30000);
 }

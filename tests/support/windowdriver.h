@@ -1,6 +1,8 @@
 #pragma once
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <functional>
 
 class Download;
@@ -34,3 +36,18 @@ qint64 bytesIn(const QString &folder);
 
 // The picture a label shows, or a null pixmap.
 QPixmap shownPixmap(const QLabel *label);
+
+// Answers every message box that comes up while it lives, from within the
+// box's own modal run: with its accepting button, or with another one when
+// `accept` is false. `asked` keeps what each box said, in turn.
+class MessageBoxAnswerer {
+public:
+    explicit MessageBoxAnswerer(bool accept);
+    QStringList asked;
+
+private:
+    QTimer m_timer;
+};
+
+// Lets every worker of the window end before the window goes.
+void waitForWorkers(Window &w);
