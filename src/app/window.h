@@ -143,6 +143,8 @@ private:
     // failed): the next waiting row may start.
     void analysisDone(int row);
     void startWaitingAnalyses();
+    // A closed batch row leaves the queues of analyses and dialogs.
+    void dropWaiting(int row);
     bool confirmBatch(int count);
     void answerDrag(QDragMoveEvent *event);
     void announceOutcome(int row, bool completed, const QString &title);

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 // Analyses of a batch that run, or whose dialog waits, at one time. The rest
@@ -69,6 +70,19 @@ bool Window::deferDialog(const QVariantList &values)
     }
     m_batchDialogOpen = true;
     return false;
+}
+
+void Window::dropWaiting(int row)
+{
+    m_waitingAnalyses.removeAll(row);
+    // A dialog that waited for a row closed since gives its place to the
+    // next analysis instead of opening.
+    const auto waited = m_waitingDialogs.size();
+    m_waitingDialogs.erase(std::remove_if(m_waitingDialogs.begin(), m_waitingDialogs.end(),
+                                          [row](const QVariantList &values) { return values.value(2).toInt() == row; }),
+                           m_waitingDialogs.end());
+    if (m_waitingDialogs.size() != waited)
+        analysisDone(row);
 }
 
 void Window::dialogEnded(int row)

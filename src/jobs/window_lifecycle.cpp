@@ -90,8 +90,8 @@ void Window::closeRow(int row)
     // A row that is already closed must not lower the count twice.
     if (!item || item->isHidden())
         return;
-    // A row still waiting for its analysis never starts one.
-    m_waitingAnalyses.removeAll(row);
+    // A row still waiting for its analysis or its dialog gets neither.
+    dropWaiting(row);
     item->setHidden(true);
     --globalTemp;
     showCount();

@@ -3,12 +3,12 @@
 // and the program's threads and memory stay bounded however long the list.
 #include "app/window.h"
 #include "engine/mediaengine.h"
+#include "formats/formatdialog.h"
 #include "support/testsite.h"
-#include <QAbstractButton>
+#include "support/windowdriver.h"
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 #include <QtTest>
@@ -51,6 +51,12 @@ class TestBatch : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { MediaEngine::startInterpreter(); }
+    // Row numbers run on across windows of one process.
+    void init()
+    {
+        Window::globalRow = 0;
+        Window::globalTemp = 0;
+    }
 
     void twoHundredLinksAgainstASlowSite()
     {
@@ -70,21 +76,11 @@ private slots:
         for (int i = 0; i < links; ++i)
             lines.append(site.url(QStringLiteral("/audio.html?n=%1").arg(i)));
         int asked = 0;
-        QTimer answer;
-        answer.setInterval(20);
-        connect(&answer, &QTimer::timeout, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            ++asked;
-            for (QAbstractButton *button : box->buttons()) {
-                if (box->buttonRole(button) == QMessageBox::AcceptRole)
-                    button->click();
-            }
-        });
-        answer.start();
-        w.takeText(lines.join(QLatin1Char('\n')));
-        answer.stop();
+        {
+            MessageBoxAnswerer answer(true);
+            w.takeText(lines.join(QLatin1Char('\n')));
+            asked = answer.asked.size();
+        }
         QCOMPARE(asked, 1);
         QCOMPARE(w.url_list.size(), links);
         QCOMPARE(w.label->text(), QStringLiteral("Total: 200 video(s)"));
@@ -123,8 +119,70 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(startedAnalyses(w), started);
         QCOMPARE(w.label->text(), QStringLiteral("Total: %1 video(s)").arg(started));
-        for (QThread *worker : w.thread_pool)
-            worker->wait(30000);
+        waitForWorkers(w);
+    }
+
+    // The first three rows' analyses run at once. While the first dialog is
+    // open, another of them is done and its dialog waits; that row is closed
+    // before its turn. Its dialog never comes, and its place goes to the
+    // next waiting row at once.
+    void aClosedRowGetsNoDialog()
+    {
+        TestSite site;
+        QVERIFY2(site.isRunning(), qPrintable(site.errorText()));
+        Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStringList lines;
+        for (int i = 1; i <= 5; ++i)
+            lines.append(site.url(QStringLiteral("/plain.html?n=%1").arg(i)));
+        auto analysed = [&w](int row) {
+            QThread *worker = w.thread_pool.value(QStringLiteral("thread_pool_format%1").arg(row));
+            return worker && worker->isFinished();
+        };
+        QList<int> shown;
+        int closed = 0;
+        bool rowFiveStartedAtOnce = false;
+        int settle = 0;
+        QTimer driver;
+        driver.setInterval(20);
+        // Acts from inside whichever dialog runs modally.
+        connect(&driver, &QTimer::timeout, [&] {
+            FormatDialog *open = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<FormatDialog *>(top); dialog && dialog->isVisible())
+                    open = dialog;
+            }
+            if (!open)
+                return;
+            const int row = open->currentChoice().value(6).toInt();
+            if (!shown.contains(row))
+                shown.append(row);
+            if (!closed) {
+                // The other two results are queued behind this dialog by now.
+                for (int other = 1; other <= 3; ++other) {
+                    if (!analysed(other))
+                        return;
+                }
+                if (++settle < 10)
+                    return;
+                closed = row == 1 ? 2 : 1;
+                w.closeList.at(closed - 1)->click();
+                rowFiveStartedAtOnce = w.thread_pool.contains(QStringLiteral("thread_pool_format5"));
+            }
+            open->label_close->click();
+        });
+        driver.start();
+        w.takeText(lines.join(QLatin1Char('\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 4, 60000);
+        QTest::qWait(500);
+        driver.stop();
+        QVERIFY(closed);
+        QVERIFY2(!shown.contains(closed), "the closed row's dialog came");
+        QCOMPARE(shown.size(), 4);
+        QVERIFY(rowFiveStartedAtOnce);
+        QCOMPARE(w.label->text(), QStringLiteral("Total: 0 video(s)"));
+        waitForWorkers(w);
     }
 };
 
