@@ -83,7 +83,8 @@ bool EngineFolder::writePointer(const QString &pointer, const QString &fileName,
     return true;
 }
 
-bool EngineFolder::install(const QString &checkedFile, const QString &version, const QStringList &keep, QString *error)
+bool EngineFolder::install(const QString &checkedFile, const QString &version, const QStringList &keep, QString *error,
+                           bool currentFailed)
 {
     if (!isVersion(version)) {
         if (error)
@@ -98,10 +99,14 @@ bool EngineFolder::install(const QString &checkedFile, const QString &version, c
     const QString name = fileNameFor(version);
     const QString target = m_path + QLatin1Char('/') + name;
     const QString oldCurrent = QFileInfo(current()).fileName();
+    QStringList inUse;
+    for (const QString &k : keep)
+        inUse << QFileInfo(k).fileName();
     if (QFileInfo(checkedFile).absoluteFilePath() != QFileInfo(target).absoluteFilePath()) {
         // Replacing the engine a running copy reads from is never needed:
-        // the same version is the same file.
-        if (QFileInfo::exists(target) && name != oldCurrent)
+        // the same version is the same file. A current one that failed its
+        // check is damaged, and no running copy loaded it as it is now.
+        if (QFileInfo::exists(target) && (name != oldCurrent || currentFailed) && !inUse.contains(name))
             QFile::remove(target);
         if (QFileInfo::exists(target)) {
             QFile::remove(checkedFile);
@@ -112,15 +117,13 @@ bool EngineFolder::install(const QString &checkedFile, const QString &version, c
         }
     }
     // previous before current: a crash in between leaves both naming
-    // engines that work.
-    if (!oldCurrent.isEmpty() && oldCurrent != name && !writePointer(kPrevious, oldCurrent, error))
+    // engines that work. One that failed its check is no engine to fall back on.
+    if (!oldCurrent.isEmpty() && oldCurrent != name && !currentFailed && !writePointer(kPrevious, oldCurrent, error))
         return false;
     if (!writePointer(kCurrent, name, error))
         return false;
 
-    QStringList kept{name, QFileInfo(previous()).fileName()};
-    for (const QString &k : keep)
-        kept << QFileInfo(k).fileName();
+    const QStringList kept = inUse + QStringList{name, QFileInfo(previous()).fileName()};
     const QStringList engines = QDir(m_path).entryList({kPrefix + QLatin1Char('*')}, QDir::Files);
     for (const QString &file : engines) {
         if (!versionOf(file).isEmpty() && !kept.contains(file))

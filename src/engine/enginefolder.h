@@ -30,8 +30,11 @@ public:
     // current engine the previous one and the new one current, then deletes
     // engine files that are neither, except those named in keep (an engine
     // a running copy still reads from). The checked file should already be
-    // in this folder, so the move is a rename on one file system.
-    bool install(const QString &checkedFile, const QString &version, const QStringList &keep, QString *error);
+    // in this folder, so the move is a rename on one file system. With
+    // currentFailed (the current engine failed its check), the new one takes
+    // its place even at the same version, and the previous one stays.
+    bool install(const QString &checkedFile, const QString &version, const QStringList &keep, QString *error,
+                 bool currentFailed = false);
 
     // Where a runtime of that name lives in the folder (deno: "deno", or
     // "deno.exe" on Windows); the file may not exist.

@@ -92,11 +92,18 @@ EngineUpdater::Result EngineUpdater::updateEngine(ReleaseFetch &fetch, QStringLi
     const QString release = record->version();
 
     // Newer than what runs, and than what an earlier update already made
-    // current for the next start.
+    // current for the next start, while that one still passes its check: a
+    // current engine damaged since is replaced even by the same version.
     QString newest = m_inUse.version;
-    const QString current = EngineFolder::versionOf(m_folder.current());
-    if (!current.isEmpty() && (!isEngineVersion(newest) || compareVersions(current, newest) > 0))
-        newest = current;
+    const QString currentFile = m_folder.current();
+    const QString current = EngineFolder::versionOf(currentFile);
+    bool currentFailed = false;
+    if (!current.isEmpty() && (!isEngineVersion(newest) || compareVersions(current, newest) > 0)) {
+        currentFailed = compareVersions(release, current) <= 0
+                        && !EngineCheck(m_checkProgram).passes(currentFile, current, nullptr);
+        if (!currentFailed)
+            newest = current;
+    }
     if (isEngineVersion(newest) && compareVersions(release, newest) <= 0) {
         *lines << line(QStringLiteral("yt-dlp %1 is current (latest release: %2)").arg(newest, release));
         return Result::Current;
@@ -115,13 +122,14 @@ EngineUpdater::Result EngineUpdater::updateEngine(ReleaseFetch &fetch, QStringLi
         return Result::Current;
     }
 
-    if (!downloadAndInstall(fetch, *record, &error))
+    if (!downloadAndInstall(fetch, *record, currentFailed, &error))
         return failed(error);
     *lines << line(QStringLiteral("yt-dlp %1 is ready; it is used from the next start").arg(release));
     return Result::Updated;
 }
 
-bool EngineUpdater::downloadAndInstall(ReleaseFetch &fetch, const ReleaseRecord &record, QString *error)
+bool EngineUpdater::downloadAndInstall(ReleaseFetch &fetch, const ReleaseRecord &record, bool currentFailed,
+                                       QString *error)
 {
     const QString release = record.version();
     const std::optional<ReleaseAsset> engine = record.asset(kEngineAsset);
@@ -175,7 +183,7 @@ bool EngineUpdater::downloadAndInstall(ReleaseFetch &fetch, const ReleaseRecord 
         return refuse(QStringLiteral("yt-dlp %1 failed its check: %2").arg(release, checkError));
 
     const QStringList keep = m_inUse.file.isEmpty() ? QStringList() : QStringList{m_inUse.file};
-    if (!m_folder.install(engineFile.fileName(), release, keep, error))
+    if (!m_folder.install(engineFile.fileName(), release, keep, error, currentFailed))
         return false;
     engineFile.keep(); // it is the engine file now
     return true;

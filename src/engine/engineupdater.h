@@ -46,7 +46,7 @@ public:
 
 private:
     Result updateEngine(ReleaseFetch &fetch, QStringList *lines);
-    bool downloadAndInstall(ReleaseFetch &fetch, const ReleaseRecord &record, QString *error);
+    bool downloadAndInstall(ReleaseFetch &fetch, const ReleaseRecord &record, bool currentFailed, QString *error);
     void removeStaleDownloads() const;
 
     EngineFolder m_folder;

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -73,6 +74,12 @@ QByteArray fileHash(const QString &path)
     file.open(QIODevice::ReadOnly);
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
 }
+
+QByteArray pointerIn(const Home &home, const QString &name)
+{
+    QFile file(home.engineFolder() + QLatin1Char('/') + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
 } // namespace
 
 class TestEngineUpdate : public QObject {
@@ -83,6 +90,8 @@ private slots:
     void refusedFileLeavesTheEngine();
     void nothingToDo_data();
     void nothingToDo();
+    void damagedCurrentIsFetchedAgain_data();
+    void damagedCurrentIsFetchedAgain();
     void fullDiskLeavesTheEngine();
     void updateBringsTheEngineAndDeno();
     void automaticCheckAtMostOnceADay();
@@ -101,17 +110,15 @@ private:
     ReleaseHost m_host;
     QString m_goodEngine;
     QString m_oldEngine;
-    QString m_runtimeBin; // a folder with deno in it, for PATH
+    QString m_brokenEngine; // reports 2026.12.06 and fails its import
+    QString m_runtimeBin;   // a folder with deno in it, for PATH
 };
 
 void TestEngineUpdate::initTestCase()
 {
     QString error;
-    const QString package = ReleaseHost::newestEnginePackage(&error);
-    QVERIFY2(!package.isEmpty(), qPrintable(error));
-    const QString denoZip = ReleaseHost::denoZip(&error);
-    QVERIFY2(!denoZip.isEmpty(), qPrintable(error));
-    QVERIFY2(m_host.makeKeys(&error), qPrintable(error));
+    QVERIFY2(m_host.prepare(&error), qPrintable(error));
+    const QString package = m_host.enginePackage();
 
     m_goodEngine = m_host.makeEngine(package, QStringLiteral("good"), QString(), false, &error);
     QVERIFY2(!m_goodEngine.isEmpty(), qPrintable(error));
@@ -119,8 +126,8 @@ void TestEngineUpdate::initTestCase()
     QVERIFY2(!m_oldEngine.isEmpty(), qPrintable(error));
     const QString otherVersion = m_host.makeEngine(package, QStringLiteral("other-version"), QStringLiteral("2026.12.07"), false, &error);
     QVERIFY2(!otherVersion.isEmpty(), qPrintable(error));
-    const QString broken = m_host.makeEngine(package, QStringLiteral("broken"), QString(), true, &error);
-    QVERIFY2(!broken.isEmpty(), qPrintable(error));
+    m_brokenEngine = m_host.makeEngine(package, QStringLiteral("broken"), QString(), true, &error);
+    QVERIFY2(!m_brokenEngine.isEmpty(), qPrintable(error));
 
     const struct {
         const char *name;
@@ -131,7 +138,8 @@ void TestEngineUpdate::initTestCase()
         {"bad-sha", m_goodEngine, "bad-sha"}, {"digest-disagrees", m_goodEngine, "digest-disagrees"},
         {"bad-signature", m_goodEngine, "bad-signature"}, {"other-key", m_goodEngine, "other-key"},
         {"html", m_goodEngine, "html"},       {"cut", m_goodEngine, "cut"},
-        {"import-fails", broken, ""},         {"other-version", otherVersion, ""},
+        {"missing-file", m_goodEngine, "missing"},
+        {"import-fails", m_brokenEngine, ""}, {"other-version", otherVersion, ""},
         {"held-back", m_goodEngine, "held-back"}, {"daily", m_goodEngine, "held-back"},
         {"ratelimit", m_goodEngine, "ratelimit"},
     };
@@ -139,15 +147,11 @@ void TestEngineUpdate::initTestCase()
         QVERIFY2(m_host.addRelease(QString::fromLatin1(release.name), release.engine, kRelease,
                                    QString::fromLatin1(release.mutation), &error),
                  qPrintable(error));
-    QVERIFY2(m_host.start(denoZip, &error), qPrintable(error));
+    QVERIFY2(m_host.start(&error), qPrintable(error));
 
     // deno on PATH for the cases that are not about the runtime.
     m_runtimeBin = m_host.path() + QStringLiteral("/bin");
-    QDir().mkpath(m_runtimeBin);
-    QProcess unzip;
-    unzip.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("zipfile"), QStringLiteral("-e"), denoZip, m_runtimeBin});
-    QVERIFY(unzip.waitForFinished(60000) && unzip.exitCode() == 0);
-    QFile::setPermissions(m_runtimeBin + QStringLiteral("/deno"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+    QVERIFY2(m_host.unpackDeno(m_runtimeBin, &error), qPrintable(error));
 }
 
 QProcessEnvironment TestEngineUpdate::environment(const Home &home, const QString &release, bool runtimeOnPath) const
@@ -216,6 +220,7 @@ void TestEngineUpdate::refusedFileLeavesTheEngine_data()
         << "good" << false << "the signature is not made by the trusted key";
     QTest::newRow("an HTML page served as yt-dlp") << "html" << true << "127.0.0.1 sent an HTML page instead of yt-dlp";
     QTest::newRow("a truncated file") << "cut" << true << "the transfer of yt-dlp broke off after";
+    QTest::newRow("a 404 for yt-dlp") << "missing-file" << true << "127.0.0.1 answered 404 Not Found for yt-dlp";
     QTest::newRow("a file whose import fails") << "import-fails" << true << "yt-dlp 2026.12.06 failed its check: it does not import";
     QTest::newRow("a file that reports another version")
         << "other-version" << true << "yt-dlp 2026.12.06 failed its check: it reports version 2026.12.07, not 2026.12.06";
@@ -249,12 +254,17 @@ void TestEngineUpdate::nothingToDo_data()
     QTest::addColumn<QString>("release");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("lockHeld"); // by another update
     // Port 1 on loopback: nothing listens there.
     QTest::newRow("the release host is unreachable")
-        << "http://127.0.0.1:1/yt-dlp/release" << 1 << "engine: update failed: cannot reach 127.0.0.1: Connection refused";
-    QTest::newRow("a 403 rate limit") << "ratelimit" << 1 << "engine: update failed: 127.0.0.1 refuses more requests for now (rate limit reached until ";
+        << "http://127.0.0.1:1/yt-dlp/release" << 1 << "engine: update failed: cannot reach 127.0.0.1: Connection refused" << false;
+    QTest::newRow("a 403 rate limit") << "ratelimit" << 1 << "engine: update failed: 127.0.0.1 refuses more requests for now (rate limit reached until " << false;
+    QTest::newRow("a 404 for the release record")
+        << "no-such-release" << 1 << "engine: update failed: 127.0.0.1 answered 404 Not Found for release" << false;
     QTest::newRow("the _update_spec file holds the version back")
-        << "held-back" << 0 << "engine: yt-dlp 2026.12.06 is held back at 2025.08.11 for Python 3.";
+        << "held-back" << 0 << "engine: yt-dlp 2026.12.06 is held back at 2025.08.11 for Python 3." << false;
+    QTest::newRow("another update holds the lock")
+        << "good" << 1 << "engine: update skipped: another update is running" << true;
 }
 
 void TestEngineUpdate::nothingToDo()
@@ -262,10 +272,16 @@ void TestEngineUpdate::nothingToDo()
     QFETCH(QString, release);
     QFETCH(int, exitCode);
     QFETCH(QString, line);
+    QFETCH(bool, lockHeld);
     Home home;
     installOldEngine(home);
+    // Held by this process, which lives on: the lock is not stale.
+    QLockFile otherUpdate(home.engineFolder() + QStringLiteral("/update.lock"));
+    if (lockHeld)
+        QVERIFY(otherUpdate.tryLock(0));
     const QMap<QString, QByteArray> before = home.snapshot();
     const int downloads = m_host.requests(QStringLiteral("/") + release + QStringLiteral("/yt-dlp"));
+    const int records = m_host.requests(QStringLiteral("/") + release + QStringLiteral("/release"));
 
     const Run run = update(home, release);
     QCOMPARE(run.exitCode, exitCode);
@@ -276,6 +292,57 @@ void TestEngineUpdate::nothingToDo()
     QVERIFY2(report.first().startsWith(line), qPrintable(report.first()));
     QCOMPARE(home.snapshot(), before);
     QCOMPARE(m_host.requests(QStringLiteral("/") + release + QStringLiteral("/yt-dlp")), downloads);
+    if (lockHeld)
+        QCOMPARE(m_host.requests(QStringLiteral("/") + release + QStringLiteral("/release")), records);
+}
+
+void TestEngineUpdate::damagedCurrentIsFetchedAgain_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("the current engine file cut short") << "cut";
+    QTest::newRow("the current engine fails its import") << "broken";
+    QTest::newRow("the current engine file gone") << "gone";
+}
+
+void TestEngineUpdate::damagedCurrentIsFetchedAgain()
+{
+    // The latest release is the current engine's version; the current
+    // engine no longer works, so the program runs on the previous one.
+    QFETCH(QString, damage);
+    Home home;
+    installOldEngine(home);
+    const QString engine = home.engineFolder() + QStringLiteral("/yt-dlp-2026.12.06");
+    if (damage == QLatin1String("broken")) {
+        QVERIFY(QFile::copy(m_brokenEngine, engine));
+    } else if (damage == QLatin1String("cut")) {
+        QFile good(m_goodEngine);
+        QFile cut(engine);
+        QVERIFY(good.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
+        cut.write(good.read(good.size() / 2));
+    }
+    for (const char *pointer : {"previous", "current"}) {
+        QFile file(home.engineFolder() + QLatin1Char('/') + QLatin1String(pointer));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pointer == QByteArray("current") ? "yt-dlp-2026.12.06\n" : "yt-dlp-2025.04.30\n");
+    }
+    const QByteArray previousHash = fileHash(m_oldEngine);
+
+    const Run run = update(home, QStringLiteral("good"));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err.join(QLatin1Char('\n'))));
+    QVERIFY2(run.out.contains(kReady), qPrintable(run.out.join(QLatin1Char('\n'))));
+    QCOMPARE(fileHash(engine), fileHash(m_goodEngine));
+    // The one before it stays, to fall back on.
+    QCOMPARE(pointerIn(home, QStringLiteral("current")), QByteArray("yt-dlp-2026.12.06"));
+    QCOMPARE(pointerIn(home, QStringLiteral("previous")), QByteArray("yt-dlp-2025.04.30"));
+    QCOMPARE(fileHash(home.engineFolder() + QStringLiteral("/yt-dlp-2025.04.30")), previousHash);
+
+    // The next start loads it from the engine folder, and it is current then.
+    const Run again = update(home, QStringLiteral("good"));
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err.join(QLatin1Char('\n'))));
+    QVERIFY2(!again.out.filter(QStringLiteral("engine: yt-dlp 2026.12.06 loaded from ") + engine + QStringLiteral(" (engine folder)")).isEmpty(),
+             qPrintable(again.out.join(QLatin1Char('\n'))));
+    QVERIFY2(again.out.contains(QStringLiteral("engine: yt-dlp 2026.12.06 is current (latest release: 2026.12.06)")),
+             qPrintable(again.out.join(QLatin1Char('\n'))));
 }
 
 void TestEngineUpdate::fullDiskLeavesTheEngine()
@@ -323,9 +390,7 @@ void TestEngineUpdate::updateBringsTheEngineAndDeno()
     QVERIFY2(!first.out.filter(QRegularExpression(QStringLiteral("^engine: deno \\d+\\.\\d+\\.\\d+ is ready in "))).isEmpty(),
              qPrintable(first.out.join(QLatin1Char('\n'))));
     QCOMPARE(fileHash(home.engineFolder() + QStringLiteral("/yt-dlp-2026.12.06")), fileHash(m_goodEngine));
-    QFile pointer(home.engineFolder() + QStringLiteral("/current"));
-    QVERIFY(pointer.open(QIODevice::ReadOnly));
-    QCOMPARE(pointer.readAll().trimmed(), QByteArray("yt-dlp-2026.12.06"));
+    QCOMPARE(pointerIn(home, QStringLiteral("current")), QByteArray("yt-dlp-2026.12.06"));
     QProcess deno;
     deno.start(home.engineFolder() + QStringLiteral("/deno"), {QStringLiteral("--version")});
     QVERIFY(deno.waitForFinished(30000));

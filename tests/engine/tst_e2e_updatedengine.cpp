@@ -75,11 +75,7 @@ bool TestUpdatedEngine::updateFrom(const QString &release, QString *said)
 void TestUpdatedEngine::initTestCase()
 {
     QString error;
-    const QString package = ReleaseHost::newestEnginePackage(&error);
-    QVERIFY2(!package.isEmpty(), qPrintable(error));
-    const QString denoZip = ReleaseHost::denoZip(&error);
-    QVERIFY2(!denoZip.isEmpty(), qPrintable(error));
-    QVERIFY2(m_host.makeKeys(&error), qPrintable(error));
+    QVERIFY2(m_host.prepare(&error), qPrintable(error));
     const struct {
         const char *release;
         const char *version;
@@ -87,12 +83,12 @@ void TestUpdatedEngine::initTestCase()
     for (const auto &release : releases) {
         const QString version = QString::fromLatin1(release.version);
         // The first is the real engine as it is; the later ones report later versions.
-        const QString engine = m_host.makeEngine(package, version, version == QLatin1String("2026.12.06") ? QString() : version,
+        const QString engine = m_host.makeEngine(m_host.enginePackage(), version, version == QLatin1String("2026.12.06") ? QString() : version,
                                                  false, &error);
         QVERIFY2(!engine.isEmpty(), qPrintable(error));
         QVERIFY2(m_host.addRelease(QString::fromLatin1(release.release), engine, version, QString(), &error), qPrintable(error));
     }
-    QVERIFY2(m_host.start(denoZip, &error), qPrintable(error));
+    QVERIFY2(m_host.start(&error), qPrintable(error));
 
     // This process is the user: its own folders, only the test key trusted,
     // the engine from the engine folder alone, deno on PATH.
@@ -103,11 +99,7 @@ void TestUpdatedEngine::initTestCase()
     qputenv("QUILLOW_DENO_RELEASES", m_host.denoUrl().toUtf8());
     qunsetenv("QUILLOW_ENGINE_PATH");
     const QString bin = m_home.path() + QStringLiteral("/bin");
-    QDir().mkpath(bin);
-    QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("zipfile"),
-                                                                     QStringLiteral("-e"), denoZip, bin}),
-             0);
-    QFile::setPermissions(bin + QStringLiteral("/deno"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QVERIFY2(m_host.unpackDeno(bin, &error), qPrintable(error));
     qputenv("PATH", QFile::encodeName(bin) + ":" + qgetenv("PATH"));
 
     QString said;

@@ -36,20 +36,24 @@ void TestEngineFolder::installKeepsCurrentAndPrevious_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("previous");
     QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("currentFailed"); // before the last install
     QTest::newRow("first install has no previous")
-        << QStringList{"2026.12.06"} << QStringList() << "2026.12.06" << QString() << QStringList{"yt-dlp-2026.12.06"};
+        << QStringList{"2026.12.06"} << QStringList() << "2026.12.06" << QString() << QStringList{"yt-dlp-2026.12.06"} << false;
     QTest::newRow("second install keeps the first as previous")
         << QStringList{"2025.04.30", "2026.12.06"} << QStringList() << "2026.12.06" << "2025.04.30"
-        << QStringList{"yt-dlp-2025.04.30", "yt-dlp-2026.12.06"};
+        << QStringList{"yt-dlp-2025.04.30", "yt-dlp-2026.12.06"} << false;
     QTest::newRow("third install deletes the oldest")
         << QStringList{"2025.04.30", "2025.11.12", "2026.12.06"} << QStringList() << "2026.12.06" << "2025.11.12"
-        << QStringList{"yt-dlp-2025.11.12", "yt-dlp-2026.12.06"};
+        << QStringList{"yt-dlp-2025.11.12", "yt-dlp-2026.12.06"} << false;
     QTest::newRow("an engine still in use is not deleted")
         << QStringList{"2025.04.30", "2025.11.12", "2026.12.06"} << QStringList{"yt-dlp-2025.04.30"} << "2026.12.06"
-        << "2025.11.12" << QStringList{"yt-dlp-2025.04.30", "yt-dlp-2025.11.12", "yt-dlp-2026.12.06"};
+        << "2025.11.12" << QStringList{"yt-dlp-2025.04.30", "yt-dlp-2025.11.12", "yt-dlp-2026.12.06"} << false;
     QTest::newRow("the same version again changes nothing")
         << QStringList{"2025.04.30", "2026.12.06", "2026.12.06"} << QStringList() << "2026.12.06" << "2025.04.30"
-        << QStringList{"yt-dlp-2025.04.30", "yt-dlp-2026.12.06"};
+        << QStringList{"yt-dlp-2025.04.30", "yt-dlp-2026.12.06"} << false;
+    QTest::newRow("a current engine that failed its check does not become the previous")
+        << QStringList{"2025.04.30", "2026.12.07", "2026.12.06"} << QStringList() << "2026.12.06" << "2025.04.30"
+        << QStringList{"yt-dlp-2025.04.30", "yt-dlp-2026.12.06"} << true;
 }
 
 void TestEngineFolder::installKeepsCurrentAndPrevious()
@@ -59,11 +63,14 @@ void TestEngineFolder::installKeepsCurrentAndPrevious()
     QFETCH(QString, current);
     QFETCH(QString, previous);
     QFETCH(QStringList, files);
+    QFETCH(bool, currentFailed);
     QTemporaryDir dir;
     EngineFolder folder(dir.path() + QStringLiteral("/engine"));
-    for (const QString &version : versions) {
+    for (int i = 0; i < versions.size(); ++i) {
         QString error;
-        QVERIFY2(folder.install(stage(folder.path(), version), version, keep, &error), qPrintable(error));
+        const bool last = i == versions.size() - 1;
+        QVERIFY2(folder.install(stage(folder.path(), versions[i]), versions[i], keep, &error, last && currentFailed),
+                 qPrintable(error));
     }
     QCOMPARE(EngineFolder::versionOf(folder.current()), current);
     QCOMPARE(EngineFolder::versionOf(folder.previous()), previous);

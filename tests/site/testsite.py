@@ -101,6 +101,9 @@ import threading
 import time
 import urllib.parse
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, 'support'))
+import serverlife  # noqa: E402  (tests/support/serverlife.py)
+
 DURATION = 4  # seconds of media
 
 PAGES = {
@@ -638,17 +641,7 @@ def main():
         server.base = f'http://127.0.0.1:{server.server_address[1]}'
         write_pages(root, server.base)
         print(server.server_address[1], flush=True)
-
-        def stop_later():
-            time.sleep(args.lifetime)
-            server.shutdown()
-        threading.Thread(target=stop_later, daemon=True).start()
-        if not args.ignore_stdin:
-            def stop_at_eof():
-                while sys.stdin.buffer.read(4096):
-                    pass
-                server.shutdown()
-            threading.Thread(target=stop_at_eof, daemon=True).start()
+        serverlife.stop_later(server, args.lifetime, watch_stdin=not args.ignore_stdin)
         server.serve_forever(poll_interval=0.2)
         server.server_close()
     finally:

@@ -65,6 +65,25 @@ QString ReleaseHost::denoZip(QString *error)
     return zip;
 }
 
+bool ReleaseHost::prepare(QString *error)
+{
+    m_package = newestEnginePackage(error);
+    if (m_package.isEmpty())
+        return false;
+    m_denoZip = denoZip(error);
+    return !m_denoZip.isEmpty() && makeKeys(error);
+}
+
+bool ReleaseHost::unpackDeno(const QString &folder, QString *error)
+{
+    QDir().mkpath(folder);
+    if (!run(QString::fromLatin1(kPython), {QStringLiteral("-m"), QStringLiteral("zipfile"), QStringLiteral("-e"), m_denoZip, folder},
+             error))
+        return false;
+    return QFile::setPermissions(folder + QStringLiteral("/deno"),
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 bool ReleaseHost::run(const QString &program, const QStringList &arguments, QString *error, int timeoutMs)
 {
     QProcess process;
@@ -123,13 +142,13 @@ bool ReleaseHost::addRelease(const QString &name, const QString &engineFile, con
                error);
 }
 
-bool ReleaseHost::start(const QString &denoZip, QString *error)
+bool ReleaseHost::start(QString *error)
 {
     QDir().mkpath(m_dir.path() + QStringLiteral("/releases"));
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.start(QString::fromLatin1(kPython),
                    {QStringLiteral(QUILLOW_RELEASE_SERVER_SCRIPT), QStringLiteral("serve"), QStringLiteral("--root"),
-                    m_dir.path() + QStringLiteral("/releases"), QStringLiteral("--deno-zip"), denoZip,
+                    m_dir.path() + QStringLiteral("/releases"), QStringLiteral("--deno-zip"), m_denoZip,
                     QStringLiteral("--lifetime"), QStringLiteral("600")});
     QDeadlineTimer deadline(30000);
     while (!m_server.canReadLine() && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning)

@@ -21,6 +21,13 @@ public:
     static QString newestEnginePackage(QString *error);
     static QString denoZip(QString *error);
 
+    // What every test of the update does first: finds the two test inputs
+    // and makes the keys.
+    bool prepare(QString *error);
+    QString enginePackage() const { return m_package; }
+    // Unpacks deno from its zip into `folder`, for PATH.
+    bool unpackDeno(const QString &folder, QString *error);
+
     // Makes the signing keys ("release", trusted through keyFile(), and
     // "other", trusted by no one).
     bool makeKeys(QString *error);
@@ -30,7 +37,8 @@ public:
     // A release named `name` (see releaseserver.py make-case for mutations).
     bool addRelease(const QString &name, const QString &engineFile, const QString &version, const QString &mutation,
                     QString *error);
-    bool start(const QString &denoZip, QString *error);
+    // Serves the releases added so far, and deno's zip.
+    bool start(QString *error);
 
     QString keyFile() const;
     QString recordUrl(const QString &release) const;
@@ -43,6 +51,8 @@ private:
     bool run(const QString &program, const QStringList &arguments, QString *error, int timeoutMs = 60000);
 
     QTemporaryDir m_dir;
+    QString m_package;
+    QString m_denoZip;
     QProcess m_server;
     int m_port = 0;
     QStringList m_log;

@@ -12,7 +12,7 @@
       server puts the case's own address), yt-dlp, SHA2-256SUMS, its detached
       signature, _update_spec, and behaviour.json for files served wrongly.
       Mutations: bad-sha, digest-disagrees, bad-signature, other-key, html,
-      cut, held-back, ratelimit.
+      cut, missing (yt-dlp answers 404), held-back, ratelimit.
 
   releaseserver.py serve --root DIR [--deno-zip ZIP] [--lifetime S]
       Serves DIR/<case>/release (the record) and DIR/<case>/<file>, and the
@@ -29,8 +29,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
+
+import serverlife  # next to this file
 
 RELEASE_FILES = ('yt-dlp', 'SHA2-256SUMS', 'SHA2-256SUMS.sig', '_update_spec')
 DENO_ZIP = 'deno-x86_64-unknown-linux-gnu.zip'
@@ -124,7 +125,7 @@ def make_case(args):
     with open(os.path.join(args.dir, 'release.json'), 'w') as f:
         json.dump(record, f, indent=1)
     behaviour = {}
-    if mutation in ('html', 'cut'):
+    if mutation in ('html', 'cut', 'missing'):
         behaviour['yt-dlp'] = mutation
     if mutation == 'ratelimit':
         behaviour['release'] = mutation
@@ -167,6 +168,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                    ('X-RateLimit-Reset', str(int(time.time()) + 1800))])
         if behaviour == 'html':
             return self.send_body(200, HTML_PAGE, 'text/html; charset=utf-8')
+        if behaviour == 'missing':
+            return self.send_body(404, b'Not Found', 'text/plain; charset=utf-8')
         if name == 'release':
             with open(os.path.join(folder, 'release.json'), encoding='utf-8') as f:
                 text = f.read().replace('{base}', f'http://127.0.0.1:{self.server.server_address[1]}/{case}')
@@ -213,17 +216,7 @@ def serve(args):
     server.deno_zip = args.deno_zip
     server.deno_sha256 = sha256(args.deno_zip) if args.deno_zip else ''
     print(server.server_address[1], flush=True)
-
-    def stop_later():
-        time.sleep(args.lifetime)
-        server.shutdown()
-    threading.Thread(target=stop_later, daemon=True).start()
-
-    def stop_at_eof():
-        while sys.stdin.buffer.read(4096):
-            pass
-        server.shutdown()
-    threading.Thread(target=stop_at_eof, daemon=True).start()
+    serverlife.stop_later(server, args.lifetime)
     server.serve_forever(poll_interval=0.2)
     server.server_close()
 
