@@ -30,6 +30,14 @@ QByteArray fileHash(const QString &path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
 }
 
+// The streams of the one MP4 in folder, or which MP4s are there instead.
+QStringList mp4Streams(const QString &folder)
+{
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    return files.size() == 1 ? streamKinds(folder + QLatin1Char('/') + files.first())
+                             : QStringList{QStringLiteral("MP4 files: ") + files.join(QStringLiteral(", "))};
+}
+
 QString pointer(const QString &file)
 {
     QFile f(file);
@@ -127,9 +135,7 @@ void TestUpdatedEngine::nextStartUsesTheUpdatedEngine()
     QVERIFY(row);
     QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, row), kLong);
     QTRY_VERIFY_WITH_TIMEOUT(currentDownload(w, row)->isFinished(), kLong);
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.mp4")}, QDir::Files);
-    QCOMPARE(files.size(), 1);
-    QCOMPARE(streamKinds(folder + QLatin1Char('/') + files.first()), QStringList({"audio", "video"}));
+    QCOMPARE(mp4Streams(folder), QStringList({"audio", "video"}));
 }
 
 void TestUpdatedEngine::updateDuringADownloadLeavesItAlone()
@@ -163,9 +169,7 @@ void TestUpdatedEngine::updateDuringADownloadLeavesItAlone()
     QVERIFY(m_site->throttle(0, QStringLiteral("/dash/")));
     QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, row), kLong);
     QTRY_VERIFY_WITH_TIMEOUT(currentDownload(w, row)->isFinished(), kLong);
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.mp4")}, QDir::Files);
-    QCOMPARE(files.size(), 1);
-    QCOMPARE(streamKinds(folder + QLatin1Char('/') + files.first()), QStringList({"audio", "video"}));
+    QCOMPARE(mp4Streams(folder), QStringList({"audio", "video"}));
     // Still the engine it started with.
     QCOMPARE(MediaEngine::loaded().version, QStringLiteral("2026.12.06"));
 }
