@@ -80,8 +80,12 @@ bool ReleaseHost::unpackDeno(const QString &folder, QString *error)
     if (!run(QString::fromLatin1(kPython), {QStringLiteral("-m"), QStringLiteral("zipfile"), QStringLiteral("-e"), m_denoZip, folder},
              error))
         return false;
-    return QFile::setPermissions(folder + QStringLiteral("/deno"),
-                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!QFile::setPermissions(folder + QStringLiteral("/deno"),
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        *error = QStringLiteral("%1 holds no deno after unpacking %2").arg(folder, m_denoZip);
+        return false;
+    }
+    return true;
 }
 
 bool ReleaseHost::run(const QString &program, const QStringList &arguments, QString *error, int timeoutMs)
