@@ -71,6 +71,8 @@ LaunchToken LaunchToken::ofThisStart() { return thisStart(); }
 
 void LaunchToken::receive(const LaunchToken &token) { pending() = token; }
 
+LaunchToken LaunchToken::received() { return pending(); }
+
 void LaunchToken::adoptBy(QWidget *window)
 {
     const LaunchToken token = pending();

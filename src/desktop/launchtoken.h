@@ -19,6 +19,8 @@ public:
 
     // A later start's token, used by the next adoptBy().
     static void receive(const LaunchToken &token);
+    // The token the next adoptBy() takes up; empty once taken.
+    static LaunchToken received();
     // Completes the pending startup sequence with `window` and lets its
     // activation carry the pending token. Nothing happens without one.
     static void adoptBy(QWidget *window);

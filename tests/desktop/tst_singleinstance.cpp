@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <pwd.h>
@@ -51,12 +52,15 @@ private:
 
     QString socketPath() const { return SingleInstance::socketPathIn(m_runtime->path()); }
 
-    // Starts the real program with `arguments` in the same session.
-    void startProgram(QProcess &program, const QStringList &arguments)
+    // Starts the real program with `arguments` in the same session, with
+    // `variables` (name, value) set on top.
+    void startProgram(QProcess &program, const QStringList &arguments, const QStringList &variables = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (int i = 0; i + 1 < variables.size(); i += 2)
+            env.insert(variables.at(i), variables.at(i + 1));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(QUILLOW_PROGRAM), arguments);
@@ -65,10 +69,10 @@ private:
 
     // A second start must end by itself, and well: this process keeps
     // serving the socket while it waits.
-    void runSecondStart(const QStringList &arguments)
+    void runSecondStart(const QStringList &arguments, const QStringList &variables = {})
     {
         QProcess program;
-        startProgram(program, arguments);
+        startProgram(program, arguments, variables);
         QSignalSpy finished(&program, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
         if (!finished.wait(20000)) {
             program.kill();
@@ -135,6 +139,102 @@ private slots:
         QCOMPARE(w.url_list, rows);
         QCOMPARE(w.label->text(), QStringLiteral("Total: %1 video(s)").arg(rows.size()));
         waitForWorkers(w);
+    }
+
+    // The launcher's token of a later start reaches the running copy, whose
+    // window takes it up when it comes to the front. (Where the token goes
+    // from there is the display's business, which offscreen has none of.)
+    void theLaunchTokenReachesTheRunningCopy_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QByteArray>("token");
+        QTest::newRow("an X11 startup id") << "DESKTOP_STARTUP_ID" << QByteArray("launcher-7_TIME4242");
+        QTest::newRow("a Wayland activation token") << "XDG_ACTIVATION_TOKEN" << QByteArray("c2VhdC0w-7f3a");
+    }
+
+    void theLaunchTokenReachesTheRunningCopy()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QByteArray, token);
+        SingleInstance first(socketPath());
+        QVERIFY(!first.handOverOrServe({}));
+        LaunchToken arrived;
+        bool handedOver = false;
+        // Ahead of the window, which takes the token up.
+        connect(&first, &SingleInstance::addressesArrived, this, [&] {
+            arrived = LaunchToken::received();
+            handedOver = true;
+        });
+        Window w;
+        connect(&first, &SingleInstance::addressesArrived, &w, &Window::handOver);
+        w.showMinimized();
+
+        runSecondStart({}, {variable, QString::fromLatin1(token)});
+        QTRY_VERIFY_WITH_TIMEOUT(handedOver, 5000);
+        const bool wayland = variable == QLatin1String("XDG_ACTIVATION_TOKEN");
+        QCOMPARE(arrived.activationToken, wayland ? token : QByteArray());
+        QCOMPARE(arrived.startupId, wayland ? QByteArray() : token);
+        QVERIFY(!w.isMinimized());
+        // Used once: a later raise of the window does not replay it.
+        QVERIFY(LaunchToken::received().startupId.isEmpty());
+        QVERIFY(LaunchToken::received().activationToken.isEmpty());
+    }
+
+    // Only the user's own starts are heard. The socket is opened to everyone
+    // here, so that only the check of the peer's user stands in the way.
+    void anotherUsersStartIsRefused_data()
+    {
+        QTest::addColumn<bool>("otherUser");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("this user's start is answered") << false << QByteArray("answered");
+        QTest::newRow("another user's start is refused") << true << QByteArray("refused");
+    }
+
+    void anotherUsersStartIsRefused()
+    {
+        QFETCH(bool, otherUser);
+        QFETCH(QByteArray, answer);
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (otherUser && (geteuid() != 0 || setpriv.isEmpty()))
+            QSKIP("starting as another user needs root and setpriv");
+        QTemporaryDir open;
+        QVERIFY(open.isValid());
+        QFile::setPermissions(open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                               | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
+                                               | QFile::ExeGroup);
+        const QString path = SingleInstance::socketPathIn(open.path());
+        SingleInstance first(path);
+        QVERIFY(!first.handOverOrServe({}));
+        QCOMPARE(chmod(QFile::encodeName(path).constData(), 0777), 0);
+        QSignalSpy arrived(&first, &SingleInstance::addressesArrived);
+
+        // A start's message as the program writes it: magic, count, the
+        // addresses and two empty launch tokens, in Qt's stream format.
+        const QString client = QStringLiteral(
+            "import socket,struct,sys\n"
+            "a=sys.argv[2].encode('utf-16-be')\n"
+            "m=struct.pack('>II',0x51564432,1)+struct.pack('>I',len(a))+a+struct.pack('>II',0xffffffff,0xffffffff)\n"
+            "s=socket.socket(socket.AF_UNIX); s.settimeout(5); s.connect(sys.argv[1]); s.sendall(m)\n"
+            "try: r=s.recv(1)\n"
+            "except OSError: r=b''\n"
+            "print('answered' if r==b'1' else 'refused')\n");
+        QStringList command{QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), client, path, kA};
+        if (otherUser)
+            command = QStringList{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups"), QStringLiteral("--")}
+                      + command;
+        QProcess start;
+        start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        start.start(command.takeFirst(), command);
+        QVERIFY(start.waitForStarted(10000));
+        // This process serves while the start waits for its answer.
+        QTRY_VERIFY_WITH_TIMEOUT(start.state() == QProcess::NotRunning, 15000);
+        QCOMPARE(start.exitCode(), 0);
+        QCOMPARE(start.readAllStandardOutput().trimmed(), answer);
+        QTest::qWait(100);
+        QCOMPARE(arrived.size(), otherUser ? 0 : 1);
+        if (!otherUser)
+            QCOMPARE(arrived.first().first().toStringList(), QStringList{kA});
     }
 
     void aListenerThatNeverConfirmsIsNoHandOver_data()
