@@ -1,7 +1,6 @@
 // Rows: the paste handler and the building of a job row.
 #include "analysis/formatthread.h"
 #include "app/imagepath.h"
-#include "app/dropshadow.h"
 #include "app/shadowunderlay.h"
 #include "app/window.h"
 #include "jobs/addresslines.h"
@@ -75,10 +74,8 @@ void Window::buildRow(int row, const QString &address)
     auto *panel = new QWidget;
     panel->setAttribute(Qt::WA_StyledBackground, true);
     panel->setStyleSheet(QStringLiteral("background-color:#ffffff;border-radius:8px;"));
-    panel->setGraphicsEffect(standardShadow(panel));
 
     auto *thumb = makeLabel(panel, "label", {18, 15, 90, 90}, imageStyle("itemimage.png"), true);
-    // Its own shadow is painted from beneath: effects inside an effect do not mix.
     new ShadowUnderlay(thumb, 8);
     imageList.append(thumb);
 
@@ -144,6 +141,9 @@ void Window::buildRow(int row, const QString &address)
     item->setSizeHint(QSize(828, 135));
     listWidget->addItem(item);
     listWidget->setItemWidget(item, panel);
+    // The row's shadow is painted from beneath, as the list's own is: the row
+    // repaints with every progress report.
+    new ShadowUnderlay(panel, 8);
 }
 
 void Window::startAnalysis(int row)

@@ -2,6 +2,7 @@
 // Download workers are put in place unstarted where a test only needs their
 // run state and offset; a real worker against a closed port of 127.0.0.1
 // serves where a real failure is needed.
+#include "app/shadowunderlay.h"
 #include "app/window.h"
 #include "workers/downloadthread.h"
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -456,6 +459,53 @@ private slots:
         w.retry(w.retryList[third - 1]);
         QCOMPARE(w.lable7List[third - 1]->text(), kAnalyzing);
         QTRY_COMPARE_WITH_TIMEOUT(w.lable7List[third - 1]->text(), QStringLiteral("Analysis Failed."), 20000);
+    }
+
+    // Two neighbouring rows that update in one repaint: the shadow between
+    // them must look the same after many updates as after the first (a shadow
+    // drawn again over itself leaves darker bands there).
+    void rowsUpdatedTogetherLeaveTheShadowBetweenThemAsItWas()
+    {
+        Window w;
+        const int first = newRow(w);
+        const int second = newRow(w);
+        chosen(w, first, false);
+        chosen(w, second, false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto report2 = [&](int percent) {
+            w.add_to_table(report(first, percent));
+            w.add_to_table(report(second, percent));
+            QTest::qWait(40);
+        };
+        report2(1);
+        // Between the rows, under the percent: the offscreen screen gives what
+        // the window's backing store holds, not a fresh rendering.
+        QWidget *viewport = w.listWidget->viewport();
+        const QRect upper = w.listWidget->itemWidget(w.listWidget->item(first - 1))->geometry();
+        const QRect lower = w.listWidget->itemWidget(w.listWidget->item(second - 1))->geometry();
+        QVERIFY(lower.top() - upper.bottom() > 2);
+        const QLabel *speed = w.lable11List[first - 1];
+        const QPoint gap = viewport->mapTo(&w, QPoint(speed->mapTo(viewport, speed->rect().center()).x(),
+                                                      (upper.bottom() + lower.top()) / 2));
+        auto shown = [&] { return w.windowHandle()->screen()->grabWindow(w.winId()).toImage().pixel(gap); };
+        const QRgb before = shown();
+        QVERIFY2(qGray(before) > 150 && qGray(before) < 255, "no shadow between the rows");
+        for (int percent = 2; percent < 30; ++percent)
+            report2(percent);
+        QCOMPARE(QColor(shown()), QColor(before));
+
+        // Closed, the first row takes its shadow along; the second moves up
+        // into its place with its own.
+        w.itemclose(w.closeList[first - 1]);
+        QWidget *panel = w.listWidget->itemWidget(w.listWidget->item(second - 1));
+        QTRY_COMPARE(panel->geometry().top(), upper.top());
+        QList<QWidget *> shadows;
+        for (auto *shadow : viewport->findChildren<ShadowUnderlay *>(QString(), Qt::FindDirectChildrenOnly))
+            if (shadow->isVisibleTo(viewport))
+                shadows << shadow;
+        QCOMPARE(shadows.size(), 1);
+        QCOMPARE(shadows[0]->geometry().center(), panel->geometry().center());
     }
 
     void closingAPausedRowLeavesItsWorkerHeld()
