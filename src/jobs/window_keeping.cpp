@@ -23,7 +23,11 @@ void Window::keepJobs(const QString &file)
 {
     m_jobStore = std::make_shared<JobStore>(file);
     if (!m_jobStore->open()) {
-        std::fprintf(stderr, "jobs: another running copy keeps the jobs in %s; this copy keeps its jobs in memory only\n",
+        // The store stays the other copy's for the whole run: taking it over
+        // once that copy ends would mean merging its jobs with these.
+        std::fprintf(stderr,
+                     "jobs: another running copy keeps the jobs in %s; this copy keeps its jobs in memory only, "
+                     "and they are not kept for the next start, even once the other copy has ended\n",
                      qPrintable(file));
         return;
     }

@@ -572,7 +572,8 @@ private slots:
     }
 
     // A second copy (another session of the same user) neither takes over
-    // nor writes over the first copy's jobs, and says it keeps its own in memory.
+    // nor writes over the first copy's jobs, and says it keeps its own in memory
+    // only, not for the next start.
     void twoCopiesKeepOutOfEachOthersJobs()
     {
         const QString data = newFolder(), folder = newFolder();
@@ -588,7 +589,7 @@ private slots:
             const QList<QByteArray> lines = second.errors().split('\n');
             int said = 0;
             for (const QByteArray &line : lines)
-                said += line.contains("memory only");
+                said += line.contains("memory only") && line.contains("not kept for the next start");
             QCOMPARE(said, 1);
             QTest::qWait(1500); // progress of both copies, written once a second by the first
             QVERIFY2(second.quit(), qPrintable(second.failure()));
