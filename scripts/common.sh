@@ -25,6 +25,7 @@ PACKAGES=(
   locales
   dpkg-dev file lintian desktop-file-utils appstream
   dbus
+  python3-fusepy # a file system of short names (FUSE) for a test
 )
 
 # install_missing [run]: with "run", only what building and running need.

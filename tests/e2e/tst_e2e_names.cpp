@@ -14,9 +14,11 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 const int kLong = 90000; // a bound, never an expectation of speed
@@ -244,6 +246,42 @@ private slots:
         // Room was left for the longest path written meanwhile (".f2.mp4.part-Frag5.part").
         QVERIFY2(utf8Length(path) < 4096 - 10, qPrintable(QString::number(utf8Length(path))));
         QVERIFY2(utf8Length(path) > 4096 - 60, qPrintable(QString::number(utf8Length(path))));
+    }
+
+    // A file system of 143-byte names, as eCryptfs (tests/support/shortnamefs.py,
+    // mounted through FUSE): the title is shortened to what that file system
+    // says it takes, not to the usual 255 bytes.
+    void fileSystemOfShortNames()
+    {
+        const int nameMax = 143;
+        const QString backing = newFolder(QStringLiteral("short-backing"));
+        const QString folder = newFolder(QStringLiteral("short"));
+        QProcess fs;
+        fs.setProcessChannelMode(QProcess::ForwardedChannels);
+        fs.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(QUILLOW_TESTS_DIR "/support/shortnamefs.py"), backing, folder,
+                  QStringLiteral("--name-max"), QString::number(nameMax), QStringLiteral("--lifetime"), QStringLiteral("250")});
+        const auto unmount = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder});
+            if (!fs.waitForFinished(5000)) {
+                fs.kill();
+                fs.waitForFinished(5000);
+            }
+        });
+        QTRY_VERIFY2_WITH_TIMEOUT(::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX) == nameMax,
+                                  "no file system of short names mounted (it needs root, FUSE and python3-fusepy)",
+                                  20000);
+        const QString title(300, QLatin1Char('e'));
+        Window w;
+        const int row = pasteAndDownload(w, titledPage(title), folder, {}, kLong);
+        QVERIFY(row);
+        verifyCompleted(w, row, folder);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(title.startsWith(keptTitle(w, row)));
+        // Room for the longest name written meanwhile, and not much beyond it.
+        const int longest = utf8Length(mediaFile(folder).chopped(4) + QStringLiteral(".f2.mp4.part-Frag5.part"));
+        QVERIFY2(longest <= nameMax && longest > nameMax - 10, qPrintable(QString::number(longest)));
     }
 
     // A page whose information holds a NaN (its rating) still analyses, and
