@@ -268,9 +268,15 @@ private slots:
                 fs.waitForFinished(5000);
             }
         });
-        QTRY_VERIFY2_WITH_TIMEOUT(::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX) == nameMax,
-                                  "no file system of short names mounted (it needs root, FUSE and python3-fusepy)",
-                                  20000);
+        const auto mounted = [&] {
+            return ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX) == nameMax;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mounted() || fs.state() == QProcess::NotRunning, 20000);
+        // A machine without FUSE (no /dev/fuse in a container, no libfuse)
+        // cannot mount it; the helper then ends at once with its reason.
+        if (!mounted() && fs.state() == QProcess::NotRunning)
+            QSKIP("no file system of short names could be mounted (it needs root, FUSE and python3-fusepy)");
+        QVERIFY2(mounted(), "the file system of short names did not come up within 20 s");
         const QString title(300, QLatin1Char('e'));
         Window w;
         const int row = pasteAndDownload(w, titledPage(title), folder, {}, kLong);
