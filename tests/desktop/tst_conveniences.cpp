@@ -264,11 +264,7 @@ private slots:
         QTimer closer;
         closer.setInterval(20);
         connect(&closer, &QTimer::timeout, [&] {
-            QList<FormatDialog *> open;
-            for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (auto *dialog = qobject_cast<FormatDialog *>(top); dialog && dialog->isVisible())
-                    open.append(dialog);
-            }
+            const QList<FormatDialog *> open = visibleFormatDialogs();
             mostAtOnce = std::max(mostAtOnce, int(open.size()));
             if (open.size() != 1)
                 return;
@@ -305,11 +301,8 @@ private slots:
         QTimer closer;
         closer.setInterval(30);
         connect(&closer, &QTimer::timeout, [&] {
-            FormatDialog *open = nullptr;
-            for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (auto *dialog = qobject_cast<FormatDialog *>(top); dialog && dialog->isVisible())
-                    open = dialog;
-            }
+            const QList<FormatDialog *> dialogs = visibleFormatDialogs();
+            FormatDialog *open = dialogs.value(dialogs.size() - 1); // none when the list is empty
             if (!open)
                 return;
             if (!rowTwoSent) {

@@ -148,11 +148,8 @@ private slots:
         driver.setInterval(20);
         // Acts from inside whichever dialog runs modally.
         connect(&driver, &QTimer::timeout, [&] {
-            FormatDialog *open = nullptr;
-            for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (auto *dialog = qobject_cast<FormatDialog *>(top); dialog && dialog->isVisible())
-                    open = dialog;
-            }
+            const QList<FormatDialog *> dialogs = visibleFormatDialogs();
+            FormatDialog *open = dialogs.value(dialogs.size() - 1); // none when the list is empty
             if (!open)
                 return;
             const int row = open->currentChoice().value(6).toInt();

@@ -109,3 +109,13 @@ void waitForWorkers(Window &w)
     for (QThread *worker : w.thread_pool)
         worker->wait(30000);
 }
+
+QList<FormatDialog *> visibleFormatDialogs()
+{
+    QList<FormatDialog *> open;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<FormatDialog *>(top); dialog && dialog->isVisible())
+            open.append(dialog);
+    }
+    return open;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -6,6 +7,7 @@
 #include <functional>
 
 class Download;
+class FormatDialog;
 class QLabel;
 class Window;
 
@@ -48,6 +50,9 @@ public:
 private:
     QTimer m_timer;
 };
+
+// The format dialogs now shown, each a top-level window of its own.
+QList<FormatDialog *> visibleFormatDialogs();
 
 // Lets every worker of the window end before the window goes.
 void waitForWorkers(Window &w);
