@@ -154,6 +154,8 @@ private:
     void closeRow(int row);
     // Status text and icon, retry and close; pause, resume and spinner hidden.
     void showFailedLook(int index, const QString &status);
+    // The download failure look: the failed status with retry, no details.
+    void showDownloadFailedLook(int index);
     // Open folder and close; pause, resume, speed and the analysing look hidden.
     void showCompletedLook(int index);
     static int rowOf(QPushButton *btn);

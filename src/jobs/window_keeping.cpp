@@ -16,7 +16,6 @@
 
 namespace {
 const int kProgressSaveMs = 1000; // progress reaches the disk at most once a second
-const char *const kFailedText = "Download failed, please retry. ";
 } // namespace
 
 void Window::keepJobs(const QString &file)
@@ -150,16 +149,11 @@ void Window::restoreRow(const KeptJob &job)
     lable7List.at(index)->hide();
     lableaList.at(index)->hide();
     lablegifList.at(index)->hide();
-    const QList<QLabel *> details{lable8List.at(index), lable9List.at(index), lable10List.at(index),
-                                  totalList.at(index),  houzhuiList.at(index), etaList.at(index),
-                                  lable11List.at(index)};
     if (job.state == KeptJob::State::Failed) {
-        for (QLabel *detail : details)
-            detail->hide();
-        speedList.at(index)->hide();
-        showFailedLook(index, QString::fromLatin1(kFailedText));
+        showDownloadFailedLook(index);
     } else {
-        for (QLabel *detail : details)
+        for (QLabel *detail : {lable8List.at(index), lable9List.at(index), lable10List.at(index), totalList.at(index),
+                               houzhuiList.at(index), etaList.at(index), lable11List.at(index)})
             detail->show();
         startList.at(index)->show();
         closeList.at(index)->show();

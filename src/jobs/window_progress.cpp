@@ -8,6 +8,8 @@
 #include <QPushButton>
 
 namespace {
+QString downloadFailedText() { return QStringLiteral("Download failed, please retry. "); }
+
 std::optional<double> seconds(const QVariant &duration)
 {
     bool ok = false;
@@ -17,6 +19,14 @@ std::optional<double> seconds(const QVariant &duration)
     return value;
 }
 } // namespace
+
+void Window::showDownloadFailedLook(int index)
+{
+    for (QLabel *detail : {lable8List.at(index), lable9List.at(index), lable10List.at(index), totalList.at(index),
+                           houzhuiList.at(index), etaList.at(index), lable11List.at(index), speedList.at(index)})
+        detail->hide();
+    showFailedLook(index, downloadFailedText());
+}
 
 void Window::add_to_table(QVariantList values)
 {
@@ -28,12 +38,8 @@ void Window::add_to_table(QVariantList values)
     // The failure form has two fields; a video titled "exception" still has nine.
     if (values.size() == 2 && values.value(1).toString() == QLatin1String("exception")) {
         // A failure the row already shows is not news.
-        const QString failedText = QStringLiteral("Download failed, please retry. ");
-        const bool fresh = lable7List.at(index)->isHidden() || lable7List.at(index)->text() != failedText;
-        for (QLabel *detail : {lable8List.at(index), lable9List.at(index), lable10List.at(index), totalList.at(index),
-                               houzhuiList.at(index), etaList.at(index), lable11List.at(index), speedList.at(index)})
-            detail->hide();
-        showFailedLook(index, failedText);
+        const bool fresh = lable7List.at(index)->isHidden() || lable7List.at(index)->text() != downloadFailedText();
+        showDownloadFailedLook(index);
         if (fresh)
             announceOutcome(index + 1, false, titleList.at(index)->text());
         jobsChanged();
