@@ -4,7 +4,7 @@
 #include "buildsettings.h"
 #include "desktop/singleinstance.h"
 #include "engine/mediaengine.h"
-#include "engine/updaterunner.h"
+#include "engine/update/updaterunner.h"
 #include "jobs/addresslines.h"
 #include "platform/processreaper.h"
 #include "platform/userdatafolder.h"

@@ -1,6 +1,7 @@
 #include "analysis/formatthread.h"
 #include "app/untitled.h"
 #include "app/window.h"
+#include "support/windowdriver.h"
 #include "engine/mediaengine.h"
 #include <QClipboard>
 #include <QDesktopServices>
@@ -58,11 +59,6 @@ void sendMouse(QWidget *target, QEvent::Type type, const QPoint &local, Qt::Mous
     QApplication::sendEvent(target, &event);
 }
 
-void waitForWorkers(Window &w)
-{
-    for (QThread *worker : w.thread_pool)
-        worker->wait(30000);
-}
 } // namespace
 
 // Receives what the window asks the desktop to open.
@@ -80,8 +76,7 @@ private slots:
     void initTestCase() { MediaEngine::startInterpreter(); }
     void init()
     {
-        Window::globalRow = 0;
-        Window::globalTemp = 0;
+        countRowsFromOne();
     }
 
     void startsEmpty()

@@ -89,8 +89,7 @@ private slots:
     void initTestCase() { MediaEngine::startInterpreter(); }
     void init()
     {
-        Window::globalRow = 0;
-        Window::globalTemp = 0;
+        countRowsFromOne();
     }
     void cleanup() { stopService(); }
 

@@ -91,8 +91,7 @@ private slots:
     }
     void init()
     {
-        Window::globalRow = 0;
-        Window::globalTemp = 0;
+        countRowsFromOne();
         m_runtime = new QTemporaryDir;
         QVERIFY(m_runtime->isValid());
         QFile::setPermissions(m_runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

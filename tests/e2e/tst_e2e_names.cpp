@@ -113,9 +113,7 @@ private slots:
 
     void init()
     {
-        // Row numbers are window-wide: each test's new window counts from 1.
-        Window::globalRow = 0;
-        Window::globalTemp = 0;
+        countRowsFromOne();
     }
 
     // Titles longer than a file name may be: only the title is shortened, at

@@ -194,8 +194,7 @@ private slots:
     }
     void init()
     {
-        Window::globalRow = 0;
-        Window::globalTemp = 0;
+        countRowsFromOne();
         site->reset();
     }
 

@@ -1,6 +1,7 @@
 // The choosing state: the window opens a modal format dialog per analysed row
 // and takes its outcome, also when a second dialog opens above the first.
 #include "app/window.h"
+#include "support/windowdriver.h"
 #include "formats/dialogfixtures.h"
 #include "formats/formatdialog.h"
 #include <QApplication>
@@ -108,8 +109,7 @@ class TestChoice : public QObject {
 private slots:
     void init()
     {
-        Window::globalRow = 0;
-        Window::globalTemp = 0;
+        countRowsFromOne();
         FormatDialog::globalPath = QStringLiteral("/tmp/quillow-choice");
     }
 

@@ -54,8 +54,7 @@ private slots:
     // Row numbers run on across windows of one process.
     void init()
     {
-        Window::globalRow = 0;
-        Window::globalTemp = 0;
+        countRowsFromOne();
     }
 
     void twoHundredLinksAgainstASlowSite()

@@ -4,6 +4,7 @@
 // serves where a real failure is needed.
 #include "app/shadowunderlay.h"
 #include "app/window.h"
+#include "support/windowdriver.h"
 #include "workers/downloadthread.h"
 #include <QApplication>
 #include <QClipboard>
@@ -33,35 +34,56 @@ QVariantList report(int row, double percent, const QString &title = QStringLiter
             QStringLiteral("downloading"), QStringLiteral("mp4"), 212};
 }
 
-struct Look {
+// What a row shows: its status text (empty when hidden) and which of its
+// controls are visible.
+struct RowLook {
     QString status;
-    bool icon, spinner, pause, resume, retry, close, browse, bar;
+    bool icon = false, spinner = false, pause = false, resume = false;
+    bool retry = false, close = false, browse = false, bar = false;
+
+    // The status and the names of the visible controls: a failing comparison
+    // then names the control that differs.
+    QString text() const
+    {
+        const std::pair<const char *, bool> controls[] = {{"icon", icon},     {"spinner", spinner}, {"pause", pause},
+                                                          {"resume", resume}, {"retry", retry},     {"close", close},
+                                                          {"browse", browse}, {"bar", bar}};
+        QStringList shown;
+        for (const auto &[name, visible] : controls)
+            if (visible)
+                shown << QLatin1String(name);
+        return QStringLiteral("status \"%1\"; shown: %2").arg(status, shown.join(QLatin1String(", ")));
+    }
 };
 
-Look lookOf(Window &w, int row)
+// A look with `status` and only the `shown` controls visible.
+RowLook look(const QString &status, std::initializer_list<bool RowLook::*> shown)
 {
-    const int i = row - 1;
-    return {w.lable7List[i]->isVisibleTo(w.listWidget) ? w.lable7List[i]->text() : QString(),
-            w.lableaList[i]->isVisibleTo(w.listWidget), w.lablegifList[i]->isVisibleTo(w.listWidget),
-            w.buttonList[i]->isVisibleTo(w.listWidget),  w.startList[i]->isVisibleTo(w.listWidget),
-            w.retryList[i]->isVisibleTo(w.listWidget),   w.closeList[i]->isVisibleTo(w.listWidget),
-            w.browseList[i]->isVisibleTo(w.listWidget),  w.progressBarList[i]->isVisibleTo(w.listWidget)};
+    RowLook l;
+    l.status = status;
+    for (bool RowLook::*control : shown)
+        l.*control = true;
+    return l;
 }
 
-#define COMPARE_LOOK(w, row, ...)                                                                                   \
-    do {                                                                                                            \
-        const Look want{__VA_ARGS__};                                                                               \
-        const Look got = lookOf(w, row);                                                                            \
-        QCOMPARE(got.status, want.status);                                                                          \
-        QCOMPARE(got.icon, want.icon);                                                                              \
-        QCOMPARE(got.spinner, want.spinner);                                                                        \
-        QCOMPARE(got.pause, want.pause);                                                                            \
-        QCOMPARE(got.resume, want.resume);                                                                          \
-        QCOMPARE(got.retry, want.retry);                                                                            \
-        QCOMPARE(got.close, want.close);                                                                            \
-        QCOMPARE(got.browse, want.browse);                                                                          \
-        QCOMPARE(got.bar, want.bar);                                                                                \
-    } while (0)
+RowLook lookOf(Window &w, int row)
+{
+    const int i = row - 1;
+    const auto seen = [&](QWidget *widget) { return widget->isVisibleTo(w.listWidget); };
+    RowLook l;
+    l.status = seen(w.lable7List[i]) ? w.lable7List[i]->text() : QString();
+    l.icon = seen(w.lableaList[i]);
+    l.spinner = seen(w.lablegifList[i]);
+    l.pause = seen(w.buttonList[i]);
+    l.resume = seen(w.startList[i]);
+    l.retry = seen(w.retryList[i]);
+    l.close = seen(w.closeList[i]);
+    l.browse = seen(w.browseList[i]);
+    l.bar = seen(w.progressBarList[i]);
+    return l;
+}
+
+#define COMPARE_LOOK(w, row, want) QCOMPARE(lookOf(w, row).text(), (want).text())
 
 const QString kAnalyzing = QStringLiteral("Analyzing...");
 const QString kFailed = QStringLiteral("Download failed, please retry. ");
@@ -83,7 +105,7 @@ class TestRowStates : public QObject {
         analysis->disconnect(&w);
         [&] { QVERIFY(analysis->wait(20000)); }();
         QCoreApplication::removePostedEvents(&w, QEvent::MetaCall);
-        [&] { COMPARE_LOOK(w, row, kAnalyzing, true, true, false, false, false, false, false, false); }();
+        [&] { COMPARE_LOOK(w, row, look(kAnalyzing, {&RowLook::icon, &RowLook::spinner})); }();
         return row;
     }
 
@@ -126,15 +148,14 @@ private slots:
     // Row numbers are window-wide counters; every case starts a fresh window at row 1.
     void init()
     {
-        Window::globalRow = 0;
-        Window::globalTemp = 0;
+        countRowsFromOne();
     }
 
     void analysisFailedOffersRetryAndClose()
     {
         Window w;
         const int row = failedAnalysisRow(w);
-        COMPARE_LOOK(w, row, "Analysis Failed.", true, false, false, false, true, true, false, false);
+        COMPARE_LOOK(w, row, look("Analysis Failed.", {&RowLook::icon, &RowLook::retry, &RowLook::close}));
     }
 
     void retryAfterAnalysisFailureAnalysesAgain()
@@ -143,7 +164,7 @@ private slots:
         const int row = failedAnalysisRow(w);
         QThread *first = w.thread_pool.value(QStringLiteral("thread_pool_format") + QString::number(row));
         w.retry(w.retryList[row - 1]);
-        COMPARE_LOOK(w, row, kAnalyzing, true, true, false, false, false, false, false, false);
+        COMPARE_LOOK(w, row, look(kAnalyzing, {&RowLook::icon, &RowLook::spinner}));
         QVERIFY(w.thread_pool.value(QStringLiteral("thread_pool_format") + QString::number(row)) != first);
         QTRY_COMPARE_WITH_TIMEOUT(w.lable7List[row - 1]->text(), QStringLiteral("Analysis Failed."), 20000);
     }
@@ -154,7 +175,7 @@ private slots:
         const int row = newRow(w);
         chosen(w, row, false);
         w.add_to_table(report(row, 42));
-        COMPARE_LOOK(w, row, QString(), false, false, true, false, false, false, false, true);
+        COMPARE_LOOK(w, row, look(QString(), {&RowLook::pause, &RowLook::bar}));
         QCOMPARE(w.progressBarList[row - 1]->value(), 42);
         QCOMPARE(w.titleList[row - 1]->text(), QStringLiteral("Clip"));
         QCOMPARE(w.lable11List[row - 1]->text(), QStringLiteral("Completed: 42%"));
@@ -197,9 +218,9 @@ private slots:
         QCOMPARE(w.progressBarList[row - 1]->value(), value);
         QCOMPARE(w.lable11List[row - 1]->text(), text);
         if (completed)
-            COMPARE_LOOK(w, row, QString(), false, false, false, false, false, true, true, true);
+            COMPARE_LOOK(w, row, look(QString(), {&RowLook::close, &RowLook::browse, &RowLook::bar}));
         else
-            COMPARE_LOOK(w, row, QString(), false, false, true, false, false, false, false, true);
+            COMPARE_LOOK(w, row, look(QString(), {&RowLook::pause, &RowLook::bar}));
         QCOMPARE(current(w, row)->getfffff(), value >= 100 ? 100 : 0);
     }
 
@@ -231,7 +252,7 @@ private slots:
         if (paused)
             w.pause(w.buttonList[row - 1]);
         w.downloadFinished({row});
-        COMPARE_LOOK(w, row, QString(), false, false, false, false, false, true, true, true);
+        COMPARE_LOOK(w, row, look(QString(), {&RowLook::close, &RowLook::browse, &RowLook::bar}));
         QCOMPARE(w.progressBarList[row - 1]->value(), w.progressBarList[row - 1]->maximum());
         QCOMPARE(w.lable11List[row - 1]->text(), QStringLiteral("Completed: 100%"));
         QCOMPARE(w.etaList[row - 1]->text(), QStringLiteral("03:32"));
@@ -251,7 +272,7 @@ private slots:
         connect(&replaced, &Download::download_finished_signal, &w, &Window::downloadFinished);
         emit replaced.download_finished_signal({row});
         QCOMPARE(w.progressBarList[row - 1]->value(), 40);
-        COMPARE_LOOK(w, row, QString(), false, false, true, false, false, false, false, true);
+        COMPARE_LOOK(w, row, look(QString(), {&RowLook::pause, &RowLook::bar}));
     }
 
     void pauseThenResume()
@@ -262,10 +283,10 @@ private slots:
         w.add_to_table(report(row, 10));
         w.buttonList[row - 1]->click();
         QCOMPARE(worker->getStart1(), QStringLiteral("False"));
-        COMPARE_LOOK(w, row, QString(), false, false, false, true, false, true, false, true);
+        COMPARE_LOOK(w, row, look(QString(), {&RowLook::resume, &RowLook::close, &RowLook::bar}));
         w.startList[row - 1]->click();
         QCOMPARE(worker->getStart1(), QStringLiteral("True"));
-        COMPARE_LOOK(w, row, QString(), false, false, true, false, false, false, false, true);
+        COMPARE_LOOK(w, row, look(QString(), {&RowLook::pause, &RowLook::bar}));
     }
 
     void lateReportAfterPauseKeepsTheRowPaused()
@@ -336,7 +357,10 @@ private slots:
         const int value = w.progressBarList[row - 1]->value();
         const bool bar = w.progressBarList[row - 1]->isVisibleTo(w.listWidget);
         w.add_to_table({row, QStringLiteral("exception")});
-        COMPARE_LOOK(w, row, kFailed, true, false, false, false, true, true, browse, bar);
+        RowLook failedLook = look(kFailed, {&RowLook::icon, &RowLook::retry, &RowLook::close});
+        failedLook.browse = browse;
+        failedLook.bar = bar;
+        COMPARE_LOOK(w, row, failedLook);
         QCOMPARE(w.progressBarList[row - 1]->value(), value);
         for (QLabel *detail : {w.lable8List[row - 1], w.etaList[row - 1], w.lable9List[row - 1], w.totalList[row - 1],
                                w.lable10List[row - 1], w.houzhuiList[row - 1], w.lable11List[row - 1],
@@ -366,7 +390,7 @@ private slots:
         w.retry(w.retryList[row - 1]);
 
         // Restarting: the analysing look over the bar as it was, no dialog.
-        COMPARE_LOOK(w, row, kAnalyzing, true, true, false, false, false, false, false, true);
+        COMPARE_LOOK(w, row, look(kAnalyzing, {&RowLook::icon, &RowLook::spinner, &RowLook::bar}));
         QCOMPARE(w.progressBarList[row - 1]->value(), value);
         Download *fresh = current(w, row);
         QVERIFY(fresh && fresh != failed);
@@ -407,7 +431,7 @@ private slots:
         const int row = newRow(w);
         chosen(w, row, merge, offset);
         w.add_to_table(report(row, percent));
-        COMPARE_LOOK(w, row, QString(), false, false, false, false, false, true, true, true);
+        COMPARE_LOOK(w, row, look(QString(), {&RowLook::close, &RowLook::browse, &RowLook::bar}));
         QVERIFY(w.etaList[row - 1]->isVisibleTo(w.listWidget));
         QVERIFY(!w.speedList[row - 1]->isVisibleTo(w.listWidget));
         QCOMPARE(w.titleList[row - 1]->text(), kDeadAddress);

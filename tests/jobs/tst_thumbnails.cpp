@@ -187,8 +187,7 @@ private slots:
     void cleanupTestCase() { delete site; }
     void init()
     {
-        Window::globalRow = 0;
-        Window::globalTemp = 0;
+        countRowsFromOne();
         site->reset();
     }
 

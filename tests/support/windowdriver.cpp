@@ -119,3 +119,9 @@ QList<FormatDialog *> visibleFormatDialogs()
     }
     return open;
 }
+
+void countRowsFromOne()
+{
+    Window::globalRow = 0;
+    Window::globalTemp = 0;
+}

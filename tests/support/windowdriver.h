@@ -56,3 +56,7 @@ QList<FormatDialog *> visibleFormatDialogs();
 
 // Lets every worker of the window end before the window goes.
 void waitForWorkers(Window &w);
+
+// Row numbers are window-wide counters that run on across the windows of one
+// process: each test's new window counts from row 1 again after this.
+void countRowsFromOne();

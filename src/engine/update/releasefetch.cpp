@@ -1,4 +1,4 @@
-#include "engine/releasefetch.h"
+#include "engine/update/releasefetch.h"
 #include "analysis/proxyport.h"
 #include "analysis/httpproxy.h"
 #include "buildsettings.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/engineupdater.h"
+#include "engine/update/engineupdater.h"
 #include <QString>
 
 // The two ways the engine update runs: by itself after start, at most once

@@ -1,7 +1,7 @@
-#include "engine/updaterunner.h"
+#include "engine/update/updaterunner.h"
 #include "buildsettings.h"
 #include "engine/mediaengine.h"
-#include "engine/updateschedule.h"
+#include "engine/update/updateschedule.h"
 #include "platform/usersettings.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "engine/enginecheck.h"
+#include "engine/update/enginecheck.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

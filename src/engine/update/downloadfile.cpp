@@ -1,4 +1,4 @@
-#include "engine/downloadfile.h"
+#include "engine/update/downloadfile.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "engine/checksumlist.h"
+#include "engine/update/checksumlist.h"
 
 #include <QList>
 #include <QRegularExpression>

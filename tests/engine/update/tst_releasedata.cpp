@@ -1,7 +1,7 @@
-#include "engine/checksumlist.h"
-#include "engine/releaserecord.h"
-#include "engine/updateschedule.h"
-#include "engine/updatelocks.h"
+#include "engine/update/checksumlist.h"
+#include "engine/update/releaserecord.h"
+#include "engine/update/updateschedule.h"
+#include "engine/update/updatelocks.h"
 
 #include <QtTest>
 

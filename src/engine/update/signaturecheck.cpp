@@ -1,4 +1,4 @@
-#include "engine/signaturecheck.h"
+#include "engine/update/signaturecheck.h"
 
 #include <QFile>
 #include <QtGlobal>

@@ -5,7 +5,7 @@
 #include "buildsettings.h"
 #include "engine/enginefolder.h"
 #include "engine/mediaengine.h"
-#include "engine/updaterunner.h"
+#include "engine/update/updaterunner.h"
 #include "support/mediaprobe.h"
 #include "support/releasehost.h"
 #include "support/testsite.h"
@@ -52,8 +52,7 @@ private slots:
     void cleanupTestCase() { delete m_site; }
     void init()
     {
-        Window::globalRow = 0;
-        Window::globalTemp = 0;
+        countRowsFromOne();
         m_site->reset();
     }
     void nextStartUsesTheUpdatedEngine();

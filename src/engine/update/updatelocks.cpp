@@ -1,5 +1,5 @@
-#include "engine/updatelocks.h"
-#include "engine/releaserecord.h"
+#include "engine/update/updatelocks.h"
+#include "engine/update/releaserecord.h"
 
 #include <QList>
 #include <QRegularExpression>

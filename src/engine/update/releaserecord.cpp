@@ -1,4 +1,4 @@
-#include "engine/releaserecord.h"
+#include "engine/update/releaserecord.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

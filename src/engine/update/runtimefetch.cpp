@@ -1,8 +1,8 @@
-#include "engine/runtimefetch.h"
-#include "engine/checksumlist.h"
-#include "engine/downloadfile.h"
+#include "engine/update/runtimefetch.h"
+#include "engine/update/checksumlist.h"
+#include "engine/update/downloadfile.h"
 #include "engine/mediaengine.h"
-#include "engine/releasefetch.h"
+#include "engine/update/releasefetch.h"
 #include "engine/jsruntimefinder.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "engine/updateschedule.h"
+#include "engine/update/updateschedule.h"
 
 bool updateCheckDue(const QDateTime &lastCheck, const QDateTime &now)
 {

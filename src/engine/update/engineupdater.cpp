@@ -1,13 +1,13 @@
-#include "engine/engineupdater.h"
-#include "engine/checksumlist.h"
-#include "engine/downloadfile.h"
-#include "engine/enginecheck.h"
-#include "engine/releasefetch.h"
-#include "engine/releaserecord.h"
-#include "engine/runtimefetch.h"
+#include "engine/update/engineupdater.h"
+#include "engine/update/checksumlist.h"
+#include "engine/update/downloadfile.h"
+#include "engine/update/enginecheck.h"
+#include "engine/update/releasefetch.h"
+#include "engine/update/releaserecord.h"
+#include "engine/update/runtimefetch.h"
 #include "engine/jsruntimefinder.h"
-#include "engine/signaturecheck.h"
-#include "engine/updatelocks.h"
+#include "engine/update/signaturecheck.h"
+#include "engine/update/updatelocks.h"
 
 #include <QDir>
 #include <QFileInfo>
