@@ -30,15 +30,14 @@ PACKAGES=(
 
 # install_missing [run]: with "run", only what building and running need.
 install_missing() {
-  local missing=() wanted=("${PACKAGES[@]}")
+  local missing=() wanted=("${PACKAGES[@]}") sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   [ "${1:-}" = run ] && wanted=("${RUN_PACKAGES[@]}")
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update
     $sudo apt-get install -y --no-install-recommends "${missing[@]}"
   fi
