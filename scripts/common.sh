@@ -183,10 +183,8 @@ install_locales() {
 # the folder that holds its yt_dlp package, for QUILLOW_ENGINE_PATH; prints
 # nothing when apt knows no other version.
 other_engine() {
-  local dir="$1" installed other target init
-  installed="$(dpkg-query -W -f='${Version}' "$ENGINE_PACKAGE" 2>/dev/null || true)"
-  other="$(apt-cache madison "$ENGINE_PACKAGE" 2>/dev/null |
-    awk -F'|' -v installed="$installed" '{ gsub(/ /, "", $2) } $2 != installed { print $2; exit }')"
+  local dir="$1" other target init
+  other="$(other_engine_version)"
   [ -n "$other" ] || return 0
   target="$dir/$ENGINE_PACKAGE-${other//:/_}"
   init="$(find "$target" -path '*/yt_dlp/__init__.py' 2>/dev/null | head -n 1 || true)"
@@ -204,6 +202,14 @@ other_engine() {
   fi
   [ -n "$init" ] || { echo "No yt_dlp package inside $ENGINE_PACKAGE $other" >&2; return 1; }
   dirname "$(dirname "$init")"
+}
+
+# The version other_engine fetches, from apt's lists alone (empty if none).
+other_engine_version() {
+  local installed
+  installed="$(dpkg-query -W -f='${Version}' "$ENGINE_PACKAGE" 2>/dev/null || true)"
+  apt-cache madison "$ENGINE_PACKAGE" 2>/dev/null |
+    awk -F'|' -v installed="$installed" '{ gsub(/ /, "", $2) } $2 != installed { print $2; exit }'
 }
 
 # build QT_MAJOR BUILD_DIR [extra cmake args...]
@@ -252,16 +258,17 @@ newest_engine() {
   dirname "$(dirname "$init")"
 }
 
-# test_deno_zip DIR: deno for the engine update's tests, from the npm package
-# @deno/linux-x64-glibc (which holds the binary), zipped the way deno's own
-# releases are. Prints the zip's path; fails with a message when the package
-# cannot be fetched.
+# test_deno_zip DIR [DENO]: deno for the engine update's tests, the binary
+# DENO or else the one in the npm package @deno/linux-x64-glibc, zipped into
+# DIR the way deno's own releases are. Prints the zip's path; fails with a
+# message when the package cannot be fetched.
 DENO_NPM_PACKAGE=@deno/linux-x64-glibc
 test_deno_zip() {
-  local dir="$1" zip bin
+  local dir="$1" bin="${2:-}" zip
   zip="$dir/deno-x86_64-unknown-linux-gnu.zip"
   if [ ! -s "$zip" ]; then
-    bin="$(deno_runtime "$dir/npm")" || return 1
+    mkdir -p "$dir"
+    [ -n "$bin" ] || bin="$(deno_runtime "$dir/npm")" || return 1
     /usr/bin/python3 - "$bin" "$zip" <<'PYTHON'
 import os, sys, zipfile
 binary, out = sys.argv[1], sys.argv[2]

@@ -1,5 +1,5 @@
 // The JavaScript runtime the program hands to its engine, with a real deno
-// (scripts/test.sh fetches one and names it in QUILLOW_TEST_DENO): the start
+// (a CTest fixture fetches one and names it in QUILLOW_TEST_DENO): the start
 // line names it with the version the engine itself finds, for engines that
 // take a runtime; older engines are not given one and the line says so.
 #include "support/enginefiles.h"
@@ -47,7 +47,8 @@ private slots:
     {
         deno = qEnvironmentVariable("QUILLOW_TEST_DENO");
         QVERIFY2(QFileInfo(deno).isExecutable(),
-                 "QUILLOW_TEST_DENO names no deno: scripts/test.sh fetches one (deno_runtime in scripts/common.sh)");
+                 "QUILLOW_TEST_DENO names no deno: ctest sets it and fetches deno first (the fixture input_deno: "
+                 "tests/support/test_input.sh deno)");
         QProcess version;
         version.start(deno, {QStringLiteral("--version")});
         QVERIFY(version.waitForFinished(30000));

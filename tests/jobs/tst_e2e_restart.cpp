@@ -508,6 +508,10 @@ private slots:
     // within three seconds of the resumes, while the rows start again.
     void killedWhileWritingKeepsAWholeFile()
     {
+        // Long: CTest runs it as a test of its own (tst_e2e_restart_kills),
+        // side by side with the rest of this suite.
+        if (!qEnvironmentVariableIsSet("QUILLOW_TEST_KILLS"))
+            QSKIP("the 50 kills run as tst_e2e_restart_kills (QUILLOW_TEST_KILLS=1)");
         const QString data = newFolder(), folder = newFolder();
         QVERIFY(site->control(QStringLiteral("bigfile"), QUrlQuery(QStringLiteral("bytes=30000000"))) == QLatin1String("ok"));
         QVERIFY(site->throttle(100000, QStringLiteral("/big.mp4")));

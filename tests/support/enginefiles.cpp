@@ -1,7 +1,9 @@
 #include "support/enginefiles.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -72,6 +74,19 @@ bool EngineFiles::importedEngine(const QString &modulePath, QString *version, QS
 
 bool EngineFiles::packTestedEngine(const QString &output, QString *version, QString *error)
 {
+    // Packed once per CTest run by a fixture (tests/support/test_input.sh),
+    // with the same script: the same package gives the same bytes.
+    const QString packed = qEnvironmentVariable("QUILLOW_TEST_PACKED_ENGINE");
+    if (!packed.isEmpty()) {
+        QFile versionFile(QFileInfo(packed).dir().filePath(QStringLiteral("version")));
+        if (!versionFile.open(QIODevice::ReadOnly) || !QFile::copy(packed, output)) {
+            *error = QStringLiteral("QUILLOW_TEST_PACKED_ENGINE names %1, which its fixture did not make "
+                                    "(ctest runs input_packed_engine first)").arg(packed);
+            return false;
+        }
+        *version = QString::fromUtf8(versionFile.readAll()).trimmed();
+        return true;
+    }
     QByteArray out;
     if (!runPython({QStringLiteral(QUILLOW_SUPPORT_ZIPAPP_SCRIPT), output}, withModulePath(testedEnginePath()),
                    QByteArray(), &out, error))

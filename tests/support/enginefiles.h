@@ -18,7 +18,7 @@ public:
     static bool importedEngine(const QString &modulePath, QString *version, QString *folder, QString *error);
 
     // Packs the engine the tests run with into an engine file at output and
-    // gives its version.
+    // gives its version; copies it from QUILLOW_TEST_PACKED_ENGINE when set.
     static bool packTestedEngine(const QString &output, QString *version, QString *error);
 
     // An engine file holding only these files (archive path: content), for

@@ -3,22 +3,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcessEnvironment>
 
 namespace {
 const char *const kPython = "/usr/bin/python3";
-
-QString gnupgHome(const QString &root)
-{
-    return root + QStringLiteral("/gpg");
-}
 } // namespace
 
-ReleaseHost::ReleaseHost()
-{
-    // Short: gpg-agent puts its socket here.
-    m_dir.setAutoRemove(true);
-}
+ReleaseHost::ReleaseHost() = default;
 
 ReleaseHost::~ReleaseHost()
 {
@@ -29,14 +19,6 @@ ReleaseHost::~ReleaseHost()
             m_server.waitForFinished(3000);
         }
     }
-    if (QFileInfo::exists(gnupgHome(m_dir.path()))) {
-        QProcess stop;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("GNUPGHOME"), gnupgHome(m_dir.path()));
-        stop.setProcessEnvironment(env);
-        stop.start(QStringLiteral("gpgconf"), {QStringLiteral("--kill"), QStringLiteral("all")});
-        stop.waitForFinished(10000);
-    }
 }
 
 QString ReleaseHost::newestEnginePackage(QString *error)
@@ -44,8 +26,8 @@ QString ReleaseHost::newestEnginePackage(QString *error)
     const QString folder = qEnvironmentVariable("QUILLOW_TEST_NEWEST_ENGINE");
     if (folder.isEmpty() || !QFileInfo::exists(folder + QStringLiteral("/yt_dlp/__init__.py"))) {
         *error = QStringLiteral("QUILLOW_TEST_NEWEST_ENGINE must name the folder that holds the newest Debian "
-                                "engine's yt_dlp package (got '%1'); scripts/test.sh sets it from "
-                                "bash -c 'source scripts/common.sh; newest_engine build/engines'")
+                                "engine's yt_dlp package (got '%1'); ctest sets it and fetches the engine first "
+                                "(the fixture input_newest_engine: tests/support/test_input.sh newest-engine)")
                      .arg(folder);
         return {};
     }
@@ -57,12 +39,25 @@ QString ReleaseHost::denoZip(QString *error)
     const QString zip = qEnvironmentVariable("QUILLOW_TEST_DENO_ZIP");
     if (zip.isEmpty() || !QFileInfo(zip).isFile()) {
         *error = QStringLiteral("QUILLOW_TEST_DENO_ZIP must name deno's zip made from the npm package "
-                                "@deno/linux-x64-glibc (got '%1'); scripts/test.sh sets it from "
-                                "bash -c 'source scripts/common.sh; test_deno_zip build/deno'")
+                                "@deno/linux-x64-glibc (got '%1'); ctest sets it and makes the zip first "
+                                "(the fixture input_deno: tests/support/test_input.sh deno)")
                      .arg(zip);
         return {};
     }
     return zip;
+}
+
+QString ReleaseHost::releases(QString *error)
+{
+    const QString folder = qEnvironmentVariable("QUILLOW_TEST_RELEASES");
+    if (folder.isEmpty() || !QFileInfo::exists(folder + QStringLiteral("/release-key.asc"))) {
+        *error = QStringLiteral("QUILLOW_TEST_RELEASES must name the engine update tests' releases (got '%1'); "
+                                "ctest sets it and makes them first (the fixture input_releases: "
+                                "tests/support/test_input.sh releases)")
+                     .arg(folder);
+        return {};
+    }
+    return folder;
 }
 
 bool ReleaseHost::prepare(QString *error)
@@ -70,8 +65,16 @@ bool ReleaseHost::prepare(QString *error)
     m_package = newestEnginePackage(error);
     if (m_package.isEmpty())
         return false;
+    m_releases = releases(error);
+    if (m_releases.isEmpty())
+        return false;
     m_denoZip = denoZip(error);
-    return !m_denoZip.isEmpty() && makeKeys(error);
+    return !m_denoZip.isEmpty() && m_dir.isValid();
+}
+
+QString ReleaseHost::engineFile(const QString &name) const
+{
+    return m_releases + QStringLiteral("/engines/") + name;
 }
 
 bool ReleaseHost::unpackDeno(const QString &folder, QString *error)
@@ -91,9 +94,6 @@ bool ReleaseHost::unpackDeno(const QString &folder, QString *error)
 bool ReleaseHost::run(const QString &program, const QStringList &arguments, QString *error, int timeoutMs)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("GNUPGHOME"), gnupgHome(m_dir.path()));
-    process.setProcessEnvironment(env);
     process.start(program, arguments);
     if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         process.kill();
@@ -105,54 +105,12 @@ bool ReleaseHost::run(const QString &program, const QStringList &arguments, QStr
     return true;
 }
 
-bool ReleaseHost::makeKeys(QString *error)
-{
-    if (!m_dir.isValid() || !QDir().mkpath(gnupgHome(m_dir.path())))
-        return false;
-    QFile::setPermissions(gnupgHome(m_dir.path()), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QStringList generate{QStringLiteral("--batch"), QStringLiteral("--quiet"), QStringLiteral("--passphrase"),
-                               QString(), QStringLiteral("--quick-gen-key")};
-    const QStringList kind{QStringLiteral("ed25519"), QStringLiteral("sign"), QStringLiteral("never")};
-    if (!run(QStringLiteral("gpg"), generate + QStringList{QStringLiteral("Quillow test release <release@127.0.0.1>")} + kind, error)
-        || !run(QStringLiteral("gpg"), generate + QStringList{QStringLiteral("Someone else <other@127.0.0.1>")} + kind, error))
-        return false;
-    return run(QStringLiteral("gpg"), {QStringLiteral("--batch"), QStringLiteral("--armor"), QStringLiteral("--output"),
-                                       keyFile(), QStringLiteral("--export"), QStringLiteral("release@127.0.0.1")},
-               error);
-}
-
-QString ReleaseHost::makeEngine(const QString &package, const QString &name, const QString &version, bool broken,
-                                QString *error)
-{
-    const QString out = m_dir.path() + QStringLiteral("/engines/") + name;
-    QDir().mkpath(QFileInfo(out).path());
-    QStringList arguments{QStringLiteral(QUILLOW_RELEASE_SERVER_SCRIPT), QStringLiteral("make-engine"), package, out};
-    if (!version.isEmpty())
-        arguments << QStringLiteral("--version") << version;
-    if (broken)
-        arguments << QStringLiteral("--broken");
-    return run(QString::fromLatin1(kPython), arguments, error) ? out : QString();
-}
-
-bool ReleaseHost::addRelease(const QString &name, const QString &engineFile, const QString &version,
-                             const QString &mutation, QString *error)
-{
-    return run(QString::fromLatin1(kPython),
-               {QStringLiteral(QUILLOW_RELEASE_SERVER_SCRIPT), QStringLiteral("make-case"),
-                m_dir.path() + QStringLiteral("/releases/") + name, QStringLiteral("--engine"), engineFile,
-                QStringLiteral("--version"), version, QStringLiteral("--gnupghome"), gnupgHome(m_dir.path()),
-                QStringLiteral("--key"), QStringLiteral("release@127.0.0.1"), QStringLiteral("--other-key"),
-                QStringLiteral("other@127.0.0.1"), QStringLiteral("--mutation"), mutation},
-               error);
-}
-
 bool ReleaseHost::start(QString *error)
 {
-    QDir().mkpath(m_dir.path() + QStringLiteral("/releases"));
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.start(QString::fromLatin1(kPython),
                    {QStringLiteral(QUILLOW_RELEASE_SERVER_SCRIPT), QStringLiteral("serve"), QStringLiteral("--root"),
-                    m_dir.path() + QStringLiteral("/releases"), QStringLiteral("--deno-zip"), m_denoZip,
+                    m_releases + QStringLiteral("/releases"), QStringLiteral("--deno-zip"), m_denoZip,
                     QStringLiteral("--lifetime"), QStringLiteral("600")});
     QDeadlineTimer deadline(30000);
     while (!m_server.canReadLine() && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning)
@@ -169,7 +127,7 @@ bool ReleaseHost::start(QString *error)
 
 QString ReleaseHost::keyFile() const
 {
-    return m_dir.path() + QStringLiteral("/release-key.asc");
+    return m_releases + QStringLiteral("/release-key.asc");
 }
 
 QString ReleaseHost::recordUrl(const QString &release) const

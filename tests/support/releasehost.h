@@ -5,9 +5,11 @@
 #include <QTemporaryDir>
 
 // Our own engine release host on 127.0.0.1 (tests/support/releaseserver.py):
-// releases made of a real yt-dlp file built from a yt_dlp package folder,
-// sums signed by a throw-away OpenPGP key, and deno's zip. Everything it
-// starts ends with it; the server also stops by itself after ten minutes.
+// releases made of a real yt-dlp file built from the newest Debian engine,
+// sums signed by a throw-away OpenPGP key, and deno's zip. The releases are
+// made once per CTest run, for every test of the update, by a fixture
+// (FIXTURE_RELEASES in releaseserver.py names them). Everything it starts
+// ends with it; the server also stops by itself after ten minutes.
 class ReleaseHost {
 public:
     ReleaseHost();
@@ -15,31 +17,27 @@ public:
     ReleaseHost(const ReleaseHost &) = delete;
     ReleaseHost &operator=(const ReleaseHost &) = delete;
 
-    // The two test inputs scripts/test.sh provides: the folder that holds the
+    // The two test inputs CTest's fixtures provide: the folder that holds the
     // newest Debian engine's yt_dlp package, and deno's zip made from its npm
     // package. Empty, with a message saying how to get it, when missing.
     static QString newestEnginePackage(QString *error);
     static QString denoZip(QString *error);
 
-    // What every test of the update does first: finds the two test inputs
-    // and makes the keys.
+    // The releases made by the fixture input_releases, in QUILLOW_TEST_RELEASES.
+    static QString releases(QString *error);
+
+    // What every test of the update does first: finds the test inputs.
     bool prepare(QString *error);
     QString enginePackage() const { return m_package; }
+    // The engine file of that name in FIXTURE_ENGINES.
+    QString engineFile(const QString &name) const;
     // Unpacks deno from its zip into `folder`, for PATH.
     bool unpackDeno(const QString &folder, QString *error);
 
-    // Makes the signing keys ("release", trusted through keyFile(), and
-    // "other", trusted by no one).
-    bool makeKeys(QString *error);
-    // Builds a yt-dlp file from `package`, reporting `version` when given,
-    // or failing its import when `broken`.
-    QString makeEngine(const QString &package, const QString &name, const QString &version, bool broken, QString *error);
-    // A release named `name` (see releaseserver.py make-case for mutations).
-    bool addRelease(const QString &name, const QString &engineFile, const QString &version, const QString &mutation,
-                    QString *error);
-    // Serves the releases added so far, and deno's zip.
+    // Serves the releases and deno's zip.
     bool start(QString *error);
 
+    // The public key of the releases' signer, for QUILLOW_ENGINE_KEY.
     QString keyFile() const;
     QString recordUrl(const QString &release) const;
     QString denoUrl() const;
@@ -52,6 +50,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_package;
+    QString m_releases;
     QString m_denoZip;
     QProcess m_server;
     int m_port = 0;

@@ -14,6 +14,13 @@
       Mutations: bad-sha, digest-disagrees, bad-signature, other-key, html,
       cut, missing (yt-dlp answers 404), held-back, ratelimit.
 
+  releaseserver.py make-fixture DIR --package PKGDIR
+      Writes the engines and releases of FIXTURE_ENGINES and FIXTURE_RELEASES
+      below, made from the yt_dlp package in PKGDIR: DIR/engines/<name>,
+      DIR/releases/<name>, and DIR/release-key.asc, the public key of the
+      throw-away key that signed them (another throw-away key made the
+      "other-key" signature). DIR is replaced whole, in one step at the end.
+
   releaseserver.py serve --root DIR [--deno-zip ZIP] [--lifetime S]
       Serves DIR/<case>/release (the record) and DIR/<case>/<file>, and the
       deno zip with its .sha256sum under /deno/. Prints its port on the first
@@ -133,6 +140,73 @@ def make_case(args):
         json.dump(behaviour, f)
 
 
+# The engine files and releases of the engine update's tests, made once for
+# all of them (a CTest fixture: tests/support/test_input.sh releases); the
+# tests name them. Engines: name -> (the version it reports, None for the
+# package's own; whether its import fails).
+FIXTURE_ENGINES = {
+    'good': (None, False),
+    'old': ('2025.04.30', False),
+    '2026.12.07': ('2026.12.07', False),
+    '2026.12.08': ('2026.12.08', False),
+    'broken': (None, True),
+}
+# Releases: name -> (engine, version, mutation; see make-case).
+FIXTURE_RELEASES = {
+    'good': ('good', '2026.12.06', ''),
+    'twice': ('good', '2026.12.06', ''),
+    'bad-sha': ('good', '2026.12.06', 'bad-sha'),
+    'digest-disagrees': ('good', '2026.12.06', 'digest-disagrees'),
+    'bad-signature': ('good', '2026.12.06', 'bad-signature'),
+    'other-key': ('good', '2026.12.06', 'other-key'),
+    'html': ('good', '2026.12.06', 'html'),
+    'cut': ('good', '2026.12.06', 'cut'),
+    'missing-file': ('good', '2026.12.06', 'missing'),
+    'import-fails': ('broken', '2026.12.06', ''),
+    'other-version': ('2026.12.07', '2026.12.06', ''),
+    'held-back': ('good', '2026.12.06', 'held-back'),
+    'daily': ('good', '2026.12.06', 'held-back'),
+    'ratelimit': ('good', '2026.12.06', 'ratelimit'),
+    # One after the other, each a day newer.
+    'first': ('good', '2026.12.06', ''),
+    'second': ('2026.12.07', '2026.12.07', ''),
+    'third': ('2026.12.08', '2026.12.08', ''),
+}
+RELEASE_KEY = 'release@127.0.0.1'
+OTHER_KEY = 'other@127.0.0.1'
+
+
+def gpg(gnupghome, *args):
+    subprocess.run(['gpg', '--batch', '--quiet', *args], env=dict(os.environ, GNUPGHOME=gnupghome), check=True,
+                   timeout=60)
+
+
+def make_fixture(args):
+    out = os.path.abspath(args.dir)
+    partial = out + '.partial'
+    shutil.rmtree(partial, ignore_errors=True)
+    os.makedirs(os.path.join(partial, 'engines'))
+    # Short: gpg-agent puts its socket in the home folder.
+    gnupghome = tempfile.mkdtemp(prefix='qgpg')
+    try:
+        for user in ('Quillow test release <%s>' % RELEASE_KEY, 'Someone else <%s>' % OTHER_KEY):
+            gpg(gnupghome, '--passphrase', '', '--quick-gen-key', user, 'ed25519', 'sign', 'never')
+        gpg(gnupghome, '--armor', '--output', os.path.join(partial, 'release-key.asc'), '--export', RELEASE_KEY)
+        for name, (version, broken) in FIXTURE_ENGINES.items():
+            make_engine(argparse.Namespace(pkgdir=args.package, out=os.path.join(partial, 'engines', name),
+                                           version=version, broken=broken))
+        for name, (engine, version, mutation) in FIXTURE_RELEASES.items():
+            make_case(argparse.Namespace(dir=os.path.join(partial, 'releases', name),
+                                         engine=os.path.join(partial, 'engines', engine), version=version,
+                                         gnupghome=gnupghome, key=RELEASE_KEY, other_key=OTHER_KEY,
+                                         mutation=mutation))
+    finally:
+        subprocess.run(['gpgconf', '--kill', 'all'], env=dict(os.environ, GNUPGHOME=gnupghome), timeout=30)
+        shutil.rmtree(gnupghome, ignore_errors=True)
+    shutil.rmtree(out, ignore_errors=True)
+    os.replace(partial, out)
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = 'HTTP/1.1'
 
@@ -237,12 +311,16 @@ def main():
     case.add_argument('--key', required=True)
     case.add_argument('--other-key')
     case.add_argument('--mutation', default='')
+    fixture = commands.add_parser('make-fixture')
+    fixture.add_argument('dir')
+    fixture.add_argument('--package', required=True)
     server = commands.add_parser('serve')
     server.add_argument('--root', required=True)
     server.add_argument('--deno-zip')
     server.add_argument('--lifetime', type=float, default=600.0)
     args = parser.parse_args()
-    {'make-engine': make_engine, 'make-case': make_case, 'serve': serve}[args.command](args)
+    {'make-engine': make_engine, 'make-case': make_case, 'make-fixture': make_fixture,
+     'serve': serve}[args.command](args)
 
 
 if __name__ == '__main__':

@@ -116,37 +116,14 @@ private:
 
 void TestEngineUpdate::initTestCase()
 {
+    // The releases each case names are made once for all the update's tests
+    // (FIXTURE_RELEASES in support/releaseserver.py): "good" serves the newest
+    // Debian engine as 2026.12.06; the others break one thing each.
     QString error;
     QVERIFY2(m_host.prepare(&error), qPrintable(error));
-    const QString package = m_host.enginePackage();
-
-    m_goodEngine = m_host.makeEngine(package, QStringLiteral("good"), QString(), false, &error);
-    QVERIFY2(!m_goodEngine.isEmpty(), qPrintable(error));
-    m_oldEngine = m_host.makeEngine(package, QStringLiteral("old"), QStringLiteral("2025.04.30"), false, &error);
-    QVERIFY2(!m_oldEngine.isEmpty(), qPrintable(error));
-    const QString otherVersion = m_host.makeEngine(package, QStringLiteral("other-version"), QStringLiteral("2026.12.07"), false, &error);
-    QVERIFY2(!otherVersion.isEmpty(), qPrintable(error));
-    m_brokenEngine = m_host.makeEngine(package, QStringLiteral("broken"), QString(), true, &error);
-    QVERIFY2(!m_brokenEngine.isEmpty(), qPrintable(error));
-
-    const struct {
-        const char *name;
-        QString engine;
-        const char *mutation;
-    } releases[] = {
-        {"good", m_goodEngine, ""},           {"twice", m_goodEngine, ""},
-        {"bad-sha", m_goodEngine, "bad-sha"}, {"digest-disagrees", m_goodEngine, "digest-disagrees"},
-        {"bad-signature", m_goodEngine, "bad-signature"}, {"other-key", m_goodEngine, "other-key"},
-        {"html", m_goodEngine, "html"},       {"cut", m_goodEngine, "cut"},
-        {"missing-file", m_goodEngine, "missing"},
-        {"import-fails", m_brokenEngine, ""}, {"other-version", otherVersion, ""},
-        {"held-back", m_goodEngine, "held-back"}, {"daily", m_goodEngine, "held-back"},
-        {"ratelimit", m_goodEngine, "ratelimit"},
-    };
-    for (const auto &release : releases)
-        QVERIFY2(m_host.addRelease(QString::fromLatin1(release.name), release.engine, kRelease,
-                                   QString::fromLatin1(release.mutation), &error),
-                 qPrintable(error));
+    m_goodEngine = m_host.engineFile(QStringLiteral("good"));
+    m_oldEngine = m_host.engineFile(QStringLiteral("old"));
+    m_brokenEngine = m_host.engineFile(QStringLiteral("broken"));
     QVERIFY2(m_host.start(&error), qPrintable(error));
 
     // deno on PATH for the cases that are not about the runtime.

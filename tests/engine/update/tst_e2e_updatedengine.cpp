@@ -81,20 +81,11 @@ bool TestUpdatedEngine::updateFrom(const QString &release, QString *said)
 
 void TestUpdatedEngine::initTestCase()
 {
+    // Three releases, each a day newer than the one before ("first", "second"
+    // and "third" in FIXTURE_RELEASES of support/releaseserver.py): the first
+    // is the newest Debian engine as it is, the later ones report later versions.
     QString error;
     QVERIFY2(m_host.prepare(&error), qPrintable(error));
-    const struct {
-        const char *release;
-        const char *version;
-    } releases[] = {{"first", "2026.12.06"}, {"second", "2026.12.07"}, {"third", "2026.12.08"}};
-    for (const auto &release : releases) {
-        const QString version = QString::fromLatin1(release.version);
-        // The first is the real engine as it is; the later ones report later versions.
-        const QString engine = m_host.makeEngine(m_host.enginePackage(), version, version == QLatin1String("2026.12.06") ? QString() : version,
-                                                 false, &error);
-        QVERIFY2(!engine.isEmpty(), qPrintable(error));
-        QVERIFY2(m_host.addRelease(QString::fromLatin1(release.release), engine, version, QString(), &error), qPrintable(error));
-    }
     QVERIFY2(m_host.start(&error), qPrintable(error));
 
     // This process is the user: its own folders, only the test key trusted,
