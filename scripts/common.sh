@@ -212,6 +212,22 @@ other_engine_version() {
     awk -F'|' -v installed="$installed" '{ gsub(/ /, "", $2) } $2 != installed { print $2; exit }'
 }
 
+# Without debug information: the code is the same as with it (-O2 either
+# way), the package's program is stripped anyway, and compiling and above all
+# linking the tests take much less. As CMake arguments, one a line.
+NO_DEBUG_INFO_FLAGS="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+
+# The flags Debian builds its own packages with (hardening: fortified
+# functions, stack protector, read-only relocations) but -g, as CMake
+# arguments, one a line. Asked for in the repository, so that they are the
+# same from wherever a script runs.
+package_flags() {
+  (cd "$REPO" && export DEB_CXXFLAGS_MAINT_STRIP=-g &&
+   echo "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" &&
+   echo "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" &&
+   echo "$NO_DEBUG_INFO_FLAGS")
+}
+
 # build QT_MAJOR BUILD_DIR [extra cmake args...]
 build() {
   local qt="$1" dir="$2"

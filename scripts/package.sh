@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and makes its Debian package,
 # build/package/quillow_<version>_<arch>.deb, with CPack.
+#   package.sh [TREE]   from the Qt 5 build tree TREE (scripts/test.sh gives
+#                       its own), else from a tree of its own, build/package/tree
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_missing
 
 out="$REPO/build/package"
-tree="$out/tree"
-# Built apart from the other trees, with the hardening flags Debian gives
-# its own packages.
-build 5 "$tree" -DQUILLOW_BUILD_TESTS=OFF -DQUILLOW_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+tree="${1:-$out/tree}"
+extra=()
+[ -n "${1:-}" ] || extra=(-DQUILLOW_BUILD_TESTS=OFF -DQUILLOW_BUILD_BENCH=OFF)
+# Built with the hardening flags Debian gives its own packages: a tree built
+# with them already is only brought up to date.
+mapfile -t flags < <(package_flags)
+build 5 "$tree" "${extra[@]}" "${flags[@]}"
 
 rm -rf "$out"/quillow_*.deb "$out/_CPack_Packages"
 cpack --config "$tree/CPackConfig.cmake" -B "$out"

@@ -1,47 +1,71 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with Qt 5 and Qt 6 and runs every test;
-# the engine-facing ones again against the other Debian 12 engine version
-# and against the newest engine Debian has.
+# Installs what is missing, builds with Qt 5 and Qt 6 and runs every test:
+# the engine-facing ones also on the other Debian 12 engine version and on
+# the newest engine Debian has, as variants in the same CTest run (see
+# tests/QuillowTest.cmake), and makes and checks the Debian package from the
+# Qt 5 tree. Ends with the time of each stage and the ten slowest tests.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+timing="$REPO/build/timing"
+rm -rf "$timing" && mkdir -p "$timing"
+# stage NAME: ends the stage before (if any) and starts NAME; the wall time
+# and the CPU time of the commands it ran (user + system, of every process
+# they waited for) go to build/timing/stages.
+stage_name="" stage_wall=0 stage_cpu=0
+cpu_ticks() { awk '{ print $16 + $17 }' "/proc/$$/stat"; }
+stage() {
+  local now cpu
+  now="$(date +%s)" cpu="$(cpu_ticks)"
+  if [ -n "$stage_name" ]; then
+    printf '%s\t%d\t%d\n' "$stage_name" $((now - stage_wall)) $(((cpu - stage_cpu) / $(getconf CLK_TCK))) >> "$timing/stages"
+  fi
+  stage_name="$1" stage_wall="$now" stage_cpu="$cpu"
+  [ -z "$1" ] || echo "=== $1 ==="
+}
+summary() {
+  local status=$?
+  stage ""
+  echo "=== Time of each stage (wall, CPU of all its processes) ==="
+  awk -F'\t' '{ printf "%-28s %4d:%02d  %4d:%02d\n", $1, $2 / 60, $2 % 60, $3 / 60, $3 % 60; w += $2; c += $3 }
+              END { printf "%-28s %4d:%02d  %4d:%02d\n", "total", w / 60, w % 60, c / 60, c % 60 }' "$timing/stages"
+  echo "=== The ten slowest tests ==="
+  /usr/bin/python3 "$REPO/tests/support/slowest_tests.py" 10 "$timing"/*.xml || true
+  exit $status
+}
+trap summary EXIT
+
+stage "install"
 install_missing
 install_locales
-other_engine_path="$(other_engine "$REPO/build/engines")" || exit 1
-# The engine update's tests build a release from the newest Debian engine and
-# serve deno made from its npm package.
-QUILLOW_TEST_NEWEST_ENGINE="$(newest_engine "$REPO/build/engines" || true)"
-QUILLOW_TEST_DENO_ZIP="$(test_deno_zip "$REPO/build/deno" || true)"
-export QUILLOW_TEST_NEWEST_ENGINE QUILLOW_TEST_DENO_ZIP
 # Every program the tests start updates its engine from loopback only: where
 # nothing listens, unless a test serves releases of its own.
 export QUILLOW_ENGINE_RELEASES=http://127.0.0.1:9/no-release-host
 export QUILLOW_DENO_RELEASES=http://127.0.0.1:9/no-release-host
-# The engine-facing tests run again on the newest engine, and those that hand
-# a JavaScript runtime to the engine use a real deno.
-newest_engine_path="$QUILLOW_TEST_NEWEST_ENGINE"
-[ -n "$newest_engine_path" ] || { echo "No newest engine to run the engine tests on (see the messages above)" >&2; exit 1; }
-QUILLOW_TEST_DENO="$(deno_runtime "$REPO/build/tools/deno")" || exit 1
-export QUILLOW_TEST_DENO
+# What the tests fetch (the other engine versions, deno) is fetched by CTest
+# fixtures into one folder for both trees.
+inputs=(-DQUILLOW_TEST_INPUTS="$REPO/build/test-inputs")
+# tests_in TREE NAME: one CTest run of every test in TREE, with a JUnit report.
+tests_in() {
+  (cd "$1" && ctest --output-on-failure -j2 --timeout 600 --output-junit "$timing/$2.xml")
+}
 
-echo "=== Qt 5 build ==="
-# Tests and benchmarks on, even where run.sh configured the same folder without them.
-build 5 "$REPO/build/qt5" -DQUILLOW_BUILD_TESTS=ON -DQUILLOW_BUILD_BENCH=ON
-echo "=== Qt 5 tests ==="
-(cd "$REPO/build/qt5" && ctest --output-on-failure -j2 --timeout 600)
-if [ -n "$other_engine_path" ]; then
-  echo "=== Qt 5 engine tests, engine from $other_engine_path ==="
-  (cd "$REPO/build/qt5" && QUILLOW_ENGINE_PATH="$other_engine_path" ctest --output-on-failure -j2 --timeout 600 -L engine)
-else
-  echo "=== apt knows no other engine version: the engine tests ran once ==="
-fi
-echo "=== Qt 5 engine tests, newest engine from $newest_engine_path ==="
-(cd "$REPO/build/qt5" && QUILLOW_ENGINE_PATH="$newest_engine_path" ctest --output-on-failure -j2 --timeout 600 -L engine)
+stage "Qt 5 build"
+# Tests and benchmarks on, even where run.sh configured the same folder
+# without them; with the flags of the package, which is made from this tree.
+mapfile -t flags < <(package_flags)
+# The engine variants as the machine allows (see QUILLOW_TEST_ENGINES).
+build 5 "$REPO/build/qt5" -DQUILLOW_BUILD_TESTS=ON -DQUILLOW_BUILD_BENCH=ON "${inputs[@]}" "${flags[@]}" \
+  -UQUILLOW_TEST_ENGINES
+stage "Qt 5 tests"
+tests_in "$REPO/build/qt5" qt5
 
-echo "=== Debian package ==="
-bash "$REPO/scripts/package.sh"
-bash "$REPO/tests/packaging/check_package.sh"
+stage "Debian package"
+bash "$REPO/scripts/package.sh" "$REPO/build/qt5"
+bash "$REPO/tests/packaging/check_package.sh" "$REPO/build/package" "$REPO/build/qt5"
 
-echo "=== Qt 6 build ==="
-build 6 "$REPO/build/qt6" -DQUILLOW_BUILD_TESTS=ON -DQUILLOW_BUILD_BENCH=ON
-echo "=== Qt 6 tests ==="
-(cd "$REPO/build/qt6" && ctest --output-on-failure -j2 --timeout 600)
+stage "Qt 6 build"
+# The engine variants ran on Qt 5; here the tests run once, on the system's engine.
+build 6 "$REPO/build/qt6" -DQUILLOW_BUILD_TESTS=ON -DQUILLOW_BUILD_BENCH=ON "${inputs[@]}" -DQUILLOW_TEST_ENGINES= \
+  "$NO_DEBUG_INFO_FLAGS"
+stage "Qt 6 tests"
+tests_in "$REPO/build/qt6" qt6

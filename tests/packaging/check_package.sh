@@ -3,12 +3,13 @@
 # control data, lintian, that apt can resolve its dependencies, and that the
 # program unpacked from it, started from an empty folder, shows its window on
 # a virtual screen and analyses a page of our test site.
-# Usage: check_package.sh [PACKAGE_DIR]   (default: build/package)
+# Usage: check_package.sh [PACKAGE_DIR [TREE]]   (default: build/package and
+# the tree package.sh built it from by default, PACKAGE_DIR/tree)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 out="$(realpath "${1:-$repo/build/package}")"
-settings="$out/tree/src/generated/buildsettings.h"
+settings="${2:-$out/tree}/src/generated/buildsettings.h"
 setting() { sed -n "s/.*\\b$1 = \"\\(.*\\)\";/\\1/p" "$settings"; }
 id="$(setting applicationId)"
 version="$(setting applicationVersion)"
