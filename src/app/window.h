@@ -104,7 +104,9 @@ public slots:
     // A later start's hand-over: its addresses, and the window to the front.
     void handOver(const QStringList &addresses);
     void bringToFront();
-    // Writes the kept jobs as the rows show them now, and waits for the disk.
+    // The last write of the kept jobs, as the rows show them now: waits for
+    // the disk (for a while at most) and then lets the store go, so that the
+    // next start keeps the jobs from here on.
     void keepJobsNow();
 
 protected:
@@ -169,6 +171,8 @@ private:
     bool keptFolderIsGone(int row) const;
     // The offset a new attempt of the row carries on.
     int carriedOffset(int row) const;
+    // Restored rows fetch their thumbnails a few at a time, as analyses run.
+    void startWaitingThumbnails();
 
     QSet<int> m_batchRows;
     QList<QVariantList> m_waitingDialogs;
@@ -183,4 +187,8 @@ private:
     QSet<int> m_finishedRows;            // rows whose download returned without error
     QMap<int, int> m_restoredOffsets;    // rows brought back from the kept jobs
     QMap<int, QString> m_thumbnailAddresses;
+    QList<QPair<int, QString>> m_waitingThumbnails; // restored rows, in row order
+    int m_restoredFetches = 0;
+    // The device of each kept row's folder, taken once; empty when unknown.
+    mutable QMap<int, QString> m_folderDevices;
 };

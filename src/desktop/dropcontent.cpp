@@ -20,7 +20,8 @@ bool carriesPicture(const QMimeData *data)
 bool isWebLink(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !url.host().isEmpty();
 }
 } // namespace
 
@@ -40,6 +41,12 @@ QString dropContent(const QMimeData *data)
         if (!links.isEmpty())
             return links.join(QLatin1Char('\n'));
     }
-    const QString text = data->hasText() ? data->text() : QString();
-    return holdsAddress(text) ? text : QString();
+    // Text is taken only as web addresses: one, or one a line.
+    const QString text = data->hasText() ? data->text().trimmed() : QString();
+    const QStringList lines = addressLines(text);
+    for (const QString &line : lines) {
+        if (!isWebAddress(line))
+            return QString();
+    }
+    return !lines.isEmpty() || isWebAddress(text) ? text : QString();
 }

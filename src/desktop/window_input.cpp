@@ -47,7 +47,7 @@ void Window::takeAddresses(const QStringList &addresses)
 {
     QStringList taken;
     for (const QString &address : addresses) {
-        if (holdsAddress(address))
+        if (isWebAddress(address))
             taken.append(address);
     }
     addBatch(taken);

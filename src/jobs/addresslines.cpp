@@ -1,7 +1,18 @@
 #include "jobs/addresslines.h"
 #include <QRegularExpression>
+#include <QUrl>
 
 bool holdsAddress(const QString &text) { return text.contains(QStringLiteral("http")); }
+
+bool isWebAddress(const QString &text)
+{
+    if (text.isEmpty() || text != text.trimmed())
+        return false;
+    const QUrl url(text);
+    const QString scheme = url.scheme(); // QUrl gives it in lower case
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !url.host().isEmpty();
+}
 
 QStringList addressLines(const QString &text)
 {
@@ -25,7 +36,7 @@ QStringList commandLineAddresses(const QStringList &arguments)
 {
     QStringList addresses;
     for (int i = 1; i < arguments.size(); ++i) {
-        if (holdsAddress(arguments.at(i)))
+        if (isWebAddress(arguments.at(i)))
             addresses.append(arguments.at(i));
     }
     return addresses;

@@ -1,11 +1,14 @@
 #include "jobs/jobfile.h"
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QLocale>
+#include <QMap>
+#include <QRegularExpression>
 #include <utility>
 
 namespace {
@@ -18,6 +21,60 @@ QString asideName(const QString &path, const QDateTime &now)
     for (int n = 2; QFileInfo::exists(name); ++n)
         name = base + QLatin1Char('-') + QString::number(n);
     return name;
+}
+
+// Orders "<file>.bad-<yyyyMMdd-HHmmss>[-<n>]" by time, then by n.
+QString ageKey(const QString &suffix)
+{
+    const QString stamp = suffix.left(15);
+    const QString number = suffix.mid(16);
+    return stamp + QStringLiteral("-%1").arg(number.isEmpty() ? 1 : number.toInt(), 10, 10, QLatin1Char('0'));
+}
+
+// Keeps the newest set-aside files only, so that a file that goes bad at
+// every start does not fill the disk with copies.
+void removeOldBadFiles(const QString &path)
+{
+    static const QRegularExpression ours(QStringLiteral("^\\d{8}-\\d{6}(-\\d{1,9})?$"));
+    const QFileInfo file(path);
+    QDir folder = file.absoluteDir();
+    const QString prefix = file.fileName() + QStringLiteral(".bad-");
+    QMap<QString, QString> byAge;
+    const QStringList names = folder.entryList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString suffix = name.mid(prefix.size());
+        if (ours.match(suffix).hasMatch())
+            byAge.insert(ageKey(suffix), name);
+    }
+    while (byAge.size() > kKeptBadFiles) {
+        const QString oldest = byAge.take(byAge.firstKey());
+        if (!folder.remove(oldest))
+            QDir(folder.filePath(oldest)).removeRecursively(); // a folder set aside
+    }
+}
+
+// What the file holds, or why it cannot be taken; never blocks on a pipe and
+// never reads more than the cap.
+QByteArray readBounded(const QString &path, QString *unusable)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        *unusable = QStringLiteral("not a regular file");
+        return QByteArray();
+    }
+    if (info.size() > kLargestJobFile) {
+        *unusable = QStringLiteral("larger than %1 bytes").arg(kLargestJobFile);
+        return QByteArray();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *unusable = file.errorString();
+        return QByteArray();
+    }
+    const QByteArray bytes = file.read(kLargestJobFile + 1);
+    if (bytes.size() > kLargestJobFile)
+        *unusable = QStringLiteral("larger than %1 bytes").arg(kLargestJobFile);
+    return bytes;
 }
 } // namespace
 
@@ -68,25 +125,32 @@ DecodedJobs decodeJobs(const QByteArray &bytes)
 LoadedJobs loadJobFile(const QString &path, const QDateTime &now)
 {
     LoadedJobs loaded;
-    QFile file(path);
-    if (!file.exists())
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return loaded;
-    DecodedJobs decoded;
-    if (file.open(QIODevice::ReadOnly))
-        decoded = decodeJobs(file.readAll());
-    else
-        decoded.unusable = file.errorString();
-    file.close();
-    if (decoded.unusable.isEmpty()) {
+    QString unusable;
+    const QByteArray bytes = readBounded(path, &unusable);
+    const DecodedJobs decoded = unusable.isEmpty() ? decodeJobs(bytes) : DecodedJobs();
+    if (unusable.isEmpty())
+        unusable = decoded.unusable;
+    if (unusable.isEmpty()) {
         loaded.jobs = decoded.jobs;
         for (const QString &line : std::as_const(decoded.skipped))
             loaded.problems.append(path + QStringLiteral(": ") + line);
+        if (!decoded.skipped.isEmpty()) {
+            // The next write leaves the skipped records out for good.
+            const QString copy = asideName(path, now);
+            loaded.problems.last() += QFile::copy(path, copy) ? QStringLiteral("; the whole file is kept as ") + copy
+                                                              : QStringLiteral("; the whole file could not be copied");
+            removeOldBadFiles(path);
+        }
         return loaded;
     }
     const QString aside = asideName(path, now);
     const QString outcome = QFile::rename(path, aside) ? QStringLiteral("set aside as ") + aside
                                                        : QStringLiteral("could not be set aside");
-    loaded.problems.append(path + QStringLiteral(": ") + decoded.unusable + QStringLiteral("; ") + outcome
+    removeOldBadFiles(path);
+    loaded.problems.append(path + QStringLiteral(": ") + unusable + QStringLiteral("; ") + outcome
                            + QStringLiteral("; starting with no kept jobs"));
     return loaded;
 }

@@ -26,8 +26,15 @@ struct LoadedJobs {
     QList<KeptJob> jobs;
     QStringList problems; // one line each, for standard error
 };
+// Far more than any list of jobs; a larger file is not ours.
+constexpr qint64 kLargestJobFile = 16 * 1024 * 1024;
+// Set-aside files kept beside the file of jobs; older ones are removed.
+constexpr int kKeptBadFiles = 5;
+
 // Reads the file at `path`. A missing file is an empty list. A file that
-// cannot be read, or is of a newer format, is renamed to
+// cannot be read, is of a newer format, is larger than kLargestJobFile or is
+// no regular file (a pipe would block the start) is renamed to
 // "<path>.bad-<time>" beside itself (so that nothing writes over it) and
-// gives an empty list.
+// gives an empty list. When records are skipped, a copy of the whole file as
+// it was is kept under such a name too, since the next write drops them.
 LoadedJobs loadJobFile(const QString &path, const QDateTime &now = QDateTime::currentDateTime());

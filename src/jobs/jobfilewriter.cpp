@@ -2,8 +2,44 @@
 #include "jobs/jobfile.h"
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <cstdio>
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+// The written bytes reach the disk before the new name points at them.
+bool syncToDisk(QFile &file)
+{
+    if (!file.flush())
+        return false;
+#ifdef Q_OS_WIN
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())));
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+// Puts `from` in the place of `to` in one step, replacing it.
+bool replaceFile(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()), reinterpret_cast<const wchar_t *>(to.utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+#else
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
+} // namespace
+
+const char *JobFileWriter::unfinishedMark() { return ".unfinished-"; }
 
 JobFileWriter::JobFileWriter(const QString &path) : m_path(path), m_thread([this] { run(); }) {}
 
@@ -30,6 +66,12 @@ void JobFileWriter::flush()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_idle.wait(lock, [this] { return !m_pending && !m_writing; });
+}
+
+bool JobFileWriter::flushFor(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_pending && !m_writing; });
 }
 
 qint64 JobFileWriter::bytesWritten() const
@@ -67,18 +109,25 @@ void JobFileWriter::write(const QList<KeptJob> &jobs)
 {
     const QByteArray bytes = encodeJobs(jobs);
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    QTemporaryFile file(m_path + QLatin1String(unfinishedMark()) + QStringLiteral("XXXXXX"));
+    QString error;
+    if (!file.open() || file.write(bytes) != bytes.size() || !syncToDisk(file))
+        error = file.errorString();
+    file.close(); // Windows renames no file that is open
+    if (error.isEmpty() && !replaceFile(file.fileName(), m_path))
+        error = QStringLiteral("cannot replace it: ") + QString::fromLocal8Bit(std::strerror(errno));
+    if (error.isEmpty())
+        file.setAutoRemove(false); // it is the file now
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (ok) {
+    if (error.isEmpty()) {
         m_bytes += bytes.size();
         ++m_writes;
         m_lastError.clear();
         return;
     }
     // A full disk fails every write alike: say so once, not once a second.
-    if (file.errorString() != m_lastError) {
-        m_lastError = file.errorString();
+    if (error != m_lastError) {
+        m_lastError = error;
         std::fprintf(stderr, "jobs: cannot write %s: %s\n", qPrintable(m_path), qPrintable(m_lastError));
     }
 }

@@ -11,7 +11,10 @@
 // thread never waits on the disk. Only the newest list handed in counts:
 // lists that arrive while a write is under way replace each other, and the
 // next write takes the last. Each write replaces the whole file at once
-// (a crash leaves the old file or the new one, never a mix).
+// (a crash leaves the old file or the new one, never a mix). The new file is
+// first written beside the old one under a name of this program's own,
+// "<file><unfinishedMark><six characters>", so that clearing away what a
+// killed write left touches nothing else of the user's.
 class JobFileWriter {
 public:
     explicit JobFileWriter(const QString &path);
@@ -22,6 +25,10 @@ public:
     void submit(const QList<KeptJob> &jobs);
     // Returns once everything submitted so far is on disk (or failed).
     void flush();
+    // As flush(), but gives up after `ms` (a disk that hangs); true when done.
+    bool flushFor(int ms);
+
+    static const char *unfinishedMark();
 
     // For the benchmark: how much was written.
     qint64 bytesWritten() const;

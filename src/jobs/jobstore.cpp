@@ -3,18 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-JobStore::JobStore(const QString &path) : m_path(path), m_lock(path + QStringLiteral(".lock"))
-{
-    // A lock is stale only when its process is gone, never by its age: a
-    // copy that has run for days still holds it.
-    m_lock.setStaleLockTime(0);
-}
+JobStore::JobStore(const QString &path) : m_path(path), m_lock(path + QStringLiteral(".lock")) {}
 
 JobStore::~JobStore()
 {
     m_writer.reset();
-    if (m_lock.isLocked())
-        m_lock.unlock();
+    m_lock.unlock();
 }
 
 bool JobStore::open()
@@ -22,20 +16,33 @@ bool JobStore::open()
     if (m_writer)
         return true;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    if (!m_lock.tryLock(0))
+    if (!m_lock.tryLock())
         return false;
     removeUnfinishedWrites();
     m_writer = std::make_unique<JobFileWriter>(m_path);
     return true;
 }
 
+bool JobStore::close(int ms)
+{
+    if (!m_writer)
+        return true;
+    if (!m_writer->flushFor(ms))
+        return false;
+    m_writer.reset();
+    m_lock.unlock();
+    return true;
+}
+
 // A copy killed while it wrote leaves the new file's temporary beside the
-// old one; only the writer, under the lock, may clear them away.
+// old one; only the writer, under the lock, may clear them away. Only names
+// of the writer's own pattern: "jobs.json.backup" is the user's.
 void JobStore::removeUnfinishedWrites()
 {
     const QFileInfo file(m_path);
     QDir folder = file.absoluteDir();
-    const QStringList leftovers = folder.entryList({file.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+    const QString pattern = file.fileName() + QLatin1String(JobFileWriter::unfinishedMark()) + QStringLiteral("??????");
+    const QStringList leftovers = folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : leftovers)
         folder.remove(name);
 }

@@ -1,16 +1,18 @@
 #pragma once
 #include "jobs/jobfile.h"
-#include <QLockFile>
+#include "platform/kernellock.h"
 #include <QString>
 #include <memory>
 
 class JobFileWriter;
 
 // The store of kept jobs of one user: the file, and a lock beside it that
-// makes the first running copy of the program its only writer. A lock left
-// by a copy that crashed is taken over. A copy that finds the lock held
-// keeps its jobs in memory only: it reads nothing and writes nothing, so two
-// copies never resume the same files nor write over each other's jobs.
+// makes the first running copy of the program its only writer. The lock is
+// the kernel's, so it ends with its copy however that copy ends: a copy that
+// crashed, was killed or ran on another machine of a shared home leaves
+// nothing that would lock the next start out. A copy that finds the lock
+// held keeps its jobs in memory only: it reads nothing and writes nothing,
+// so two copies never resume the same files nor write over each other's jobs.
 class JobStore {
 public:
     explicit JobStore(const QString &path);
@@ -29,6 +31,11 @@ public:
     void save(const QList<KeptJob> &jobs);
     // Waits until everything saved so far is on disk.
     void flush();
+    // The last write of a run: waits at most `ms` for the disk, then gives
+    // the store up (nothing is written after it) and releases the lock, so
+    // that the next start is the writer at once. False when the disk did not
+    // finish in time; the lock then stays until the process ends.
+    bool close(int ms);
 
     qint64 bytesWritten() const;
     int writes() const;
@@ -37,6 +44,6 @@ private:
     void removeUnfinishedWrites();
 
     QString m_path;
-    QLockFile m_lock;
+    KernelLock m_lock;
     std::unique_ptr<JobFileWriter> m_writer;
 };

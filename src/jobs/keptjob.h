@@ -22,6 +22,9 @@ struct KeptJob {
     QString duration;       // the duration text as shown ("03:32")
     QString extension;
     QString thumbnail;      // the thumbnail's address, empty when none came
+    // The file system the download folder was on when the job was kept, as
+    // decimal text; empty when not known (files of earlier versions).
+    QString device;
     State state = State::Paused;
 
     bool operator==(const KeptJob &other) const;
@@ -31,5 +34,7 @@ QString stateName(KeptJob::State state);
 
 QJsonObject keptJobToJson(const KeptJob &job);
 // nullopt, with `error` saying which field is at fault, for a record that
-// lacks a field or holds one of the wrong type.
+// lacks a field, holds one of the wrong type or out of range, or would make
+// a download write anywhere but inside its absolute folder or fetch from
+// anything but a web address (the file is outside input like any other).
 std::optional<KeptJob> keptJobFromJson(const QJsonObject &object, QString *error);

@@ -3,8 +3,10 @@
 #include "app/window.h"
 #include "jobs/jobstore.h"
 #include "jobs/outputtemplate.h"
+#include "platform/folderdevice.h"
 #include "workers/downloadoptions.h"
 #include "workers/downloadthread.h"
+#include <QThread>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -16,6 +18,12 @@
 
 namespace {
 const int kProgressSaveMs = 1000; // progress reaches the disk at most once a second
+// A disk that hangs (a network home gone away) must not keep the program
+// from ending; the file then stays as the last finished write left it.
+const int kFinalWriteMs = 5000;
+// As many thumbnail fetches at once as analyses: a long kept list must not
+// start a thread and a connection per row at start-up.
+const int kRestoredThumbnailsAtOnce = 3;
 } // namespace
 
 void Window::keepJobs(const QString &file)
@@ -44,6 +52,7 @@ void Window::keepJobs(const QString &file)
     for (const KeptJob &job : loaded.jobs)
         restoreRow(job);
     showCount();
+    startWaitingThumbnails();
 }
 
 const JobStore *Window::jobStore() const { return m_jobStore.get(); }
@@ -53,7 +62,8 @@ void Window::keepJobsNow()
     if (!m_jobStore)
         return;
     saveJobs();
-    m_jobStore->flush();
+    if (!m_jobStore->close(kFinalWriteMs))
+        std::fprintf(stderr, "jobs: the last write to %s did not finish in time\n", qPrintable(m_jobStore->path()));
 }
 
 void Window::jobsChanged()
@@ -99,6 +109,12 @@ std::optional<KeptJob> Window::keptJobAt(int index) const
     job.duration = etaList.at(index)->text();
     job.extension = houzhuiList.at(index)->text();
     job.thumbnail = m_thumbnailAddresses.value(row);
+    if (!m_folderDevices.contains(row)) {
+        const QString device = folderDevice(browseFileList.at(index));
+        if (!device.isEmpty())
+            m_folderDevices.insert(row, device);
+    }
+    job.device = m_folderDevices.value(row);
     if (afterFormatList.at(index) && !retryList.at(index)->isHidden())
         job.state = KeptJob::State::Failed;
     else if (!lablegifList.at(index)->isHidden())
@@ -135,6 +151,7 @@ void Window::restoreRow(const KeptJob &job)
     browseFileList.append(choice.value(0).toString());
     reserveOutputTemplate(job.outputTemplate);
     m_restoredOffsets.insert(row, job.offset);
+    m_folderDevices.insert(row, job.device); // unknown stays unknown
     buildRow(row, job.address);
 
     QProgressBar *bar = progressBarList.at(index);
@@ -158,8 +175,30 @@ void Window::restoreRow(const KeptJob &job)
         startList.at(index)->show();
         closeList.at(index)->show();
     }
-    if (!job.thumbnail.isEmpty())
-        image_url({row, job.thumbnail});
+    if (!job.thumbnail.isEmpty()) {
+        m_thumbnailAddresses.insert(row, job.thumbnail);
+        m_waitingThumbnails.append({row, job.thumbnail});
+    }
+}
+
+void Window::startWaitingThumbnails()
+{
+    while (m_restoredFetches < kRestoredThumbnailsAtOnce && !m_waitingThumbnails.isEmpty()) {
+        const QPair<int, QString> next = m_waitingThumbnails.takeFirst();
+        // A download of the row has fetched the picture of its own since.
+        if (m_thumbnailAddresses.value(next.first) != next.second
+            || thread_pool.contains(QStringLiteral("thread_pool_image") + QString::number(next.first)))
+            continue;
+        image_url({next.first, next.second});
+        QThread *worker = thread_pool.value(QStringLiteral("thread_pool_image") + QString::number(next.first));
+        if (!worker)
+            continue;
+        ++m_restoredFetches;
+        connect(worker, &QThread::finished, this, [this] {
+            --m_restoredFetches;
+            startWaitingThumbnails();
+        });
+    }
 }
 
 // Resume on a restored row: a new download worker, as a retry starts one,
@@ -181,5 +220,13 @@ bool Window::resumeRestored(int row)
 // user chose; the attempt fails instead, and retry tries again.
 bool Window::keptFolderIsGone(int row) const
 {
-    return m_restoredOffsets.contains(row) && !QDir(browseFileList.at(row - 1)).exists();
+    if (!m_restoredOffsets.contains(row))
+        return false;
+    const QString folder = browseFileList.at(row - 1);
+    if (!QDir(folder).exists())
+        return true;
+    // Its drive no longer mounted: the mount point is still there, empty,
+    // on another file system.
+    const QString device = m_folderDevices.value(row);
+    return !device.isEmpty() && folderDevice(folder) != device;
 }

@@ -12,8 +12,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <functional>
+#include <future>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using RecordChange = std::function<void(QJsonObject &)>;
 Q_DECLARE_METATYPE(RecordChange)
@@ -35,8 +39,33 @@ KeptJob sampleJob(const QString &title)
     job.duration = QStringLiteral("00:04");
     job.extension = QStringLiteral("mp4");
     job.thumbnail = QStringLiteral("http://127.0.0.1:9/thumb.jpg");
+    job.device = QStringLiteral("2049");
     job.state = KeptJob::State::Paused;
     return job;
+}
+
+void setChoiceField(QJsonObject &o, int field, const QJsonValue &value)
+{
+    QJsonArray choice = o[QStringLiteral("choice")].toArray();
+    choice[field] = value;
+    o[QStringLiteral("choice")] = choice;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A process that holds a kernel lock on `path` until it is killed.
+bool holdLock(QProcess &holder, const QString &path)
+{
+    holder.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import fcntl,sys,time\n"
+                                 "f=open(sys.argv[1],'a'); fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                 "print('held', flush=True); time.sleep(60)\n"),
+                  path});
+    return holder.waitForReadyRead(10000) && holder.readAll().startsWith("held");
 }
 
 // A file of three sound records, with `change` applied to the second one's JSON.
@@ -85,6 +114,19 @@ private slots:
         QVERIFY(decoded.jobs.at(1).choice.at(3).isNull());
         QCOMPARE(decoded.jobs.at(0).choice.at(7).toBool(), true);
         QCOMPARE(decoded.jobs.at(0).choice.at(6).toInt(), 3);
+        QCOMPARE(decoded.jobs.at(0).device, QStringLiteral("2049"));
+    }
+
+    // Files of the earlier format have no device: it is then not known.
+    void aRecordWithoutADeviceIsRead()
+    {
+        QJsonObject record = keptJobToJson(sampleJob(QStringLiteral("old")));
+        record.remove(QStringLiteral("device"));
+        const DecodedJobs decoded = decodeJobs(QJsonDocument(QJsonObject{{QStringLiteral("version"), kJobFileVersion},
+                                                                         {QStringLiteral("jobs"), QJsonArray{record}}})
+                                                   .toJson());
+        QCOMPARE(decoded.jobs.size(), 1);
+        QVERIFY(decoded.jobs.at(0).device.isEmpty());
     }
 
     void badRecordIsSkippedAlone_data()
@@ -116,6 +158,45 @@ private slots:
                                        << QStringLiteral("\"state\"");
         QTest::newRow("record is not an object") << Change([](QJsonObject &o) { o = QJsonObject(); })
                                                  << QStringLiteral("is missing");
+        // Numbers far out of range are refused before they are converted.
+        QTest::newRow("offset beyond any whole number") << Change([](QJsonObject &o) { o[QStringLiteral("offset")] = 1e300; })
+                                                        << QStringLiteral("\"offset\" is not a whole number in range");
+        QTest::newRow("bar of 2^32") << Change([](QJsonObject &o) { o[QStringLiteral("bar")] = 4294967296.0; })
+                                     << QStringLiteral("\"bar\" is not a whole number in range");
+        QTest::newRow("bar below zero") << Change([](QJsonObject &o) { o[QStringLiteral("bar")] = -4294967296.0; })
+                                        << QStringLiteral("\"bar\" is not a whole number in range");
+        // A crafted file must not make the engine write outside the chosen folder.
+        QTest::newRow("relative folder") << Change([](QJsonObject &o) {
+            setChoiceField(o, 0, QStringLiteral("videos"));
+            o[QStringLiteral("template")] = QStringLiteral("videos/2024-03-05-14-07-09_%(title)s.%(ext)s");
+        }) << QStringLiteral("\"choice\" holds no absolute folder");
+        QTest::newRow("template in another folder")
+            << Change([](QJsonObject &o) { o[QStringLiteral("template")] = QStringLiteral("/root/.bashrc"); })
+            << QStringLiteral("\"template\" lies outside the chosen folder");
+        QTest::newRow("template climbing out of the folder") << Change([](QJsonObject &o) {
+            o[QStringLiteral("template")] = QStringLiteral("/tmp/videos/../../etc/2024_%(title)s.%(ext)s");
+        }) << QStringLiteral("\"template\" lies outside the chosen folder");
+        QTest::newRow("template in a folder below the chosen one") << Change([](QJsonObject &o) {
+            o[QStringLiteral("template")] = QStringLiteral("/tmp/videos/sub/2024_%(title)s.%(ext)s");
+        }) << QStringLiteral("\"template\" lies outside the chosen folder");
+        QTest::newRow("template without a name")
+            << Change([](QJsonObject &o) { o[QStringLiteral("template")] = QStringLiteral("/tmp/videos/"); })
+            << QStringLiteral("\"template\" lies outside the chosen folder");
+        QTest::newRow("template name with a backslash") << Change([](QJsonObject &o) {
+            o[QStringLiteral("template")] = QStringLiteral("/tmp/videos/..\\..\\x_%(title)s.%(ext)s");
+        }) << QStringLiteral("\"template\" lies outside the chosen folder");
+        QTest::newRow("ftp page address")
+            << Change([](QJsonObject &o) { o[QStringLiteral("address")] = QStringLiteral("ftp://h/http.mp4"); })
+            << QStringLiteral("\"address\" is not a web address");
+        QTest::newRow("file address in the choice")
+            << Change([](QJsonObject &o) { setChoiceField(o, 2, QStringLiteral("file:///x/http.txt")); })
+            << QStringLiteral("\"choice\" holds no web address");
+        QTest::newRow("thumbnail from a file")
+            << Change([](QJsonObject &o) { o[QStringLiteral("thumbnail")] = QStringLiteral("file:///etc/shadow"); })
+            << QStringLiteral("\"thumbnail\" is not a web address");
+        QTest::newRow("device that is no number")
+            << Change([](QJsonObject &o) { o[QStringLiteral("device")] = QStringLiteral("sda1"); })
+            << QStringLiteral("\"device\" is not a device number");
     }
 
     void badRecordIsSkippedAlone()
@@ -164,6 +245,14 @@ private slots:
         QCOMPARE(loaded.problems.size(), 1);
         QVERIFY(!loaded.problems.at(0).contains(QLatin1Char('\n')));
         QCOMPARE(QFile::exists(path), !setAside);
+        if (!restored.isEmpty()) {
+            // Skipped records are gone from the next write: the file as it was is kept.
+            const QString copy = path + QStringLiteral(".bad-20240305-140709-2");
+            QVERIFY2(loaded.problems.at(0).contains(QStringLiteral("kept as ") + copy), qPrintable(loaded.problems.at(0)));
+            QFile kept(copy);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), bytes);
+        }
         if (setAside) {
             const QString aside = path + QStringLiteral(".bad-20240305-140709-2");
             QVERIFY2(loaded.problems.at(0).contains(aside), qPrintable(loaded.problems.at(0)));
@@ -224,36 +313,140 @@ private slots:
         QCOMPARE(titles(third.load().jobs), QStringList{QStringLiteral("first")});
     }
 
-    void lockOfACrashedCopyIsTakenOver()
+    // Lock files as a copy of an earlier version left them when it was
+    // killed: its process number and name, on this host or another. In a PID
+    // namespace of its own the program gets the same small number at every
+    // start, so the number may even be that of a live process.
+    void leftoverLockIsTakenOver_data()
     {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("a live process on this host") << QByteArray::number(qint64(getpid())) + "\nquillow\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+        QTest::newRow("a process on another host") << QByteArray("2\nquillow\nother-machine.example\n");
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    void leftoverLockIsTakenOver()
+    {
+        QFETCH(QByteArray, contents);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("jobs.json"));
-        // A lock file as a copy leaves it when it is killed: the same contents
-        // with the number of a process that has ended.
-        QByteArray contents;
-        {
-            QLockFile real(path + QStringLiteral(".lock"));
-            QVERIFY(real.tryLock(0));
-            QFile file(path + QStringLiteral(".lock"));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            contents = file.readAll();
-        }
-        QProcess ended;
-        ended.start(QStringLiteral("true"), QStringList());
-        QVERIFY(ended.waitForStarted(10000));
-        const qint64 deadPid = ended.processId();
-        QVERIFY(ended.waitForFinished(10000));
-        contents = QByteArray::number(deadPid) + contents.mid(contents.indexOf('\n'));
         QVERIFY(writeFile(path + QStringLiteral(".lock"), contents));
-
-        // And the temporary file of a write it did not finish.
-        QVERIFY(writeFile(path + QStringLiteral(".Ab12Cd"), "{\"version\":1,\"jo"));
+        // The temporary file of a write it did not finish, and the user's own files.
+        QVERIFY(writeFile(path + QStringLiteral(".unfinished-Ab12Cd"), "{\"version\":1,\"jo"));
+        QVERIFY(writeFile(path + QStringLiteral(".backup"), "the user's"));
+        QVERIFY(writeFile(path + QStringLiteral(".Ab12Cd"), "the user's"));
         QVERIFY(writeFile(path, encodeJobs({sampleJob(QStringLiteral("kept"))})));
 
         JobStore store(path);
         QVERIFY(store.open());
         QCOMPARE(titles(store.load().jobs), QStringList{QStringLiteral("kept")});
-        QVERIFY(!QFile::exists(path + QStringLiteral(".Ab12Cd")));
+        QCOMPARE(filesIn(dir.path()), QStringList({QStringLiteral("jobs.json"), QStringLiteral("jobs.json.Ab12Cd"),
+                                                   QStringLiteral("jobs.json.backup"), QStringLiteral("jobs.json.lock")}));
+        // The lock file stays, and is never removed.
+        store.close(10000);
+        QVERIFY(QFileInfo::exists(path + QStringLiteral(".lock")));
+    }
+
+    // A pipe or a folder in the file's place, or a file far too large, is set
+    // aside; a pipe without blocking the start.
+    void fileThatIsNoListIsSetAside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a pipe") << "fifo";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a file over the cap") << "large";
+    }
+
+    void fileThatIsNoListIsSetAside()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("jobs.json"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            // A sound list, padded past the cap with blanks JSON allows.
+            QByteArray bytes = encodeJobs({sampleJob(QStringLiteral("one"))});
+            bytes.append(QByteArray(int(kLargestJobFile), ' '));
+            QVERIFY(writeFile(path, bytes));
+        }
+        const QDateTime now(QDate(2024, 3, 5), QTime(14, 7, 9));
+        auto loading = std::async(std::launch::async, [&] { return loadJobFile(path, now); });
+        if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            QFile writer(path); // lets the blocked read end
+            writer.open(QIODevice::WriteOnly);
+            writer.close();
+            loading.wait();
+            QFAIL("reading the file blocked");
+        }
+        const LoadedJobs loaded = loading.get();
+        QVERIFY(loaded.jobs.isEmpty());
+        QCOMPARE(loaded.problems.size(), 1);
+        QVERIFY2(loaded.problems.at(0).contains(QStringLiteral("set aside as ") + path + QStringLiteral(".bad-20240305-140709")),
+                 qPrintable(loaded.problems.at(0)));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // Each start that skips a record keeps a copy; only the newest five stay,
+    // and names that are not such copies are left alone.
+    void onlyTheNewestFiveBadCopiesStay()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("jobs.json"));
+        QVERIFY(writeFile(path + QStringLiteral(".bad-notes"), "mine"));
+        QVERIFY(writeFile(path + QStringLiteral(".backup"), "mine"));
+        const QByteArray bytes = fileWithSecondRecord([](QJsonObject &o) { o.remove(QStringLiteral("choice")); });
+        for (int second = 0; second < 8; ++second) {
+            QVERIFY(writeFile(path, bytes));
+            // Two starts within the same second as well: "-2" is the newer.
+            const QDateTime now(QDate(2024, 3, 5), QTime(14, 7, second == 7 ? 6 : second));
+            const LoadedJobs loaded = loadJobFile(path, now);
+            QCOMPARE(loaded.jobs.size(), 2);
+        }
+        QCOMPARE(filesIn(dir.path()), QStringList({QStringLiteral("jobs.json"), QStringLiteral("jobs.json.backup"),
+                                                   QStringLiteral("jobs.json.bad-20240305-140703"),
+                                                   QStringLiteral("jobs.json.bad-20240305-140704"),
+                                                   QStringLiteral("jobs.json.bad-20240305-140705"),
+                                                   QStringLiteral("jobs.json.bad-20240305-140706"),
+                                                   QStringLiteral("jobs.json.bad-20240305-140706-2"),
+                                                   QStringLiteral("jobs.json.bad-notes")}));
+    }
+
+    // The kernel's lock ends with its holder, however it ends: a copy that was
+    // killed leaves nothing that keeps the next start out.
+    void aKilledHoldersLockIsGone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("jobs.json"));
+        QProcess holder;
+        QVERIFY(holdLock(holder, path + QStringLiteral(".lock")));
+        JobStore blocked(path);
+        QVERIFY(!blocked.open());
+        ::kill(pid_t(holder.processId()), SIGKILL);
+        QVERIFY(holder.waitForFinished(10000));
+        JobStore next(path);
+        QVERIFY(next.open());
+    }
+
+    // The last write of a run lets the lock go: the next start writes at once,
+    // while the program that closed may still be ending.
+    void closingHandsTheStoreOn()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("jobs.json"));
+        JobStore first(path);
+        QVERIFY(first.open());
+        first.save({sampleJob(QStringLiteral("last"))});
+        QVERIFY(first.close(10000));
+        QVERIFY(!first.isWriter());
+        JobStore next(path);
+        QVERIFY(next.open());
+        QCOMPARE(titles(next.load().jobs), QStringList{QStringLiteral("last")});
+        first.save({}); // nothing is written after the close
+        first.flush();
+        QCOMPARE(titles(loadJobFile(path).jobs), QStringList{QStringLiteral("last")});
     }
 };
 
