@@ -26,6 +26,7 @@ PACKAGES=(
   dpkg-dev file lintian desktop-file-utils appstream
   dbus
   python3-fusepy # a file system of short names (FUSE) for a test
+  strace # holds a write of the kept jobs for a kill inside it
 )
 
 # install_missing [run]: with "run", only what building and running need.

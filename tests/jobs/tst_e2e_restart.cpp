@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -34,8 +35,10 @@ struct RowLook {
 // One run of the program. Everything it waits for is bounded in time.
 class ProgramRun {
 public:
+    // `wrapper`: a command line that runs the program (its path and
+    // arguments follow), as a sandbox or a tracer would.
     ProgramRun(const QString &dataHome, const QString &folder, const QStringList &addresses,
-               const QString &runtime = QString())
+               const QString &runtime = QString(), const QStringList &wrapper = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
@@ -43,7 +46,8 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.isEmpty() ? m_runtime.path() : runtime);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(env);
-        m_process.start(QStringLiteral(QUILLOW_KEPTJOBS_PROGRAM), QStringList{folder} + addresses);
+        QStringList command = wrapper + QStringList{QStringLiteral(QUILLOW_KEPTJOBS_PROGRAM), folder} + addresses;
+        m_process.start(command.takeFirst(), command);
         m_process.waitForStarted(10000);
     }
     ~ProgramRun()
@@ -93,10 +97,36 @@ public:
         ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
         m_process.waitForFinished(10000); // reaped: its lock is now stale
     }
+    // Kills the program inside its wrapper (the last of the line of first
+    // children) and waits for the wrapper to end.
+    void kill9Inside()
+    {
+        QString pid = QString::number(m_process.processId());
+        for (;;) {
+            QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+            if (!children.open(QIODevice::ReadOnly))
+                break;
+            const QString first = QString::fromLatin1(children.readAll()).simplified().section(QLatin1Char(' '), 0, 0);
+            if (first.isEmpty())
+                break;
+            pid = first;
+        }
+        ::kill(pid.toInt(), SIGKILL);
+        m_process.waitForFinished(10000);
+    }
+    bool finished(int ms)
+    {
+        const bool ended = m_process.waitForFinished(ms);
+        take();
+        return ended;
+    }
     QString failure() const
     {
         return QStringLiteral("rows: ") + m_log.join(QLatin1Char('\n')) + QStringLiteral("\nstderr: ")
-               + QString::fromUtf8(m_errors);
+               + QString::fromUtf8(m_errors)
+               + (m_process.state() == QProcess::NotRunning
+                      ? QStringLiteral("\nended: %1 %2").arg(m_process.exitCode()).arg(m_process.errorString())
+                      : QString());
     }
 
     QMap<int, RowLook> rows;
@@ -192,6 +222,30 @@ bool onlyFileIs(const QString &folder, const QString &start)
 {
     const QStringList files = filesIn(folder);
     return files.size() == 1 && files.at(0).startsWith(start) && files.at(0).endsWith(QLatin1String(".mp4"));
+}
+
+// A paused job of the plain page in `folder`, as a run would keep it; it is
+// never resumed, so its choice need only be sound.
+KeptJob craftedJob(const QString &address, const QString &folder, const QString &title)
+{
+    KeptJob job;
+    job.address = address;
+    job.choice = {folder, QStringLiteral("1"), address, 10.0, QStringLiteral("1.00MB"), QStringLiteral("UnKnown"), 1,
+                  false, QString(), QStringLiteral("0"), QString(), QStringLiteral("0"), QStringLiteral("0")};
+    job.outputTemplate = folder + QStringLiteral("/2024-03-05-14-07-09_%(title)s.%(ext)s");
+    job.title = title;
+    job.bar = 40;
+    job.percent = QStringLiteral("Completed: 40%");
+    job.state = KeptJob::State::Paused;
+    return job;
+}
+
+bool unshareWorks()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                                            QStringLiteral("true")});
+    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
 // The name's time stamp, up to the first "_".
@@ -407,6 +461,8 @@ private slots:
         QTest::newRow("newer format") << 0 << true << 1 << QString();
         QTest::newRow("one bad record") << 2 << false << 1 << QString();
         QTest::newRow("download folder gone") << 1 << false << 0 << QStringLiteral("failed");
+        // Its drive no longer mounted: the folder is an empty mount point on another disk.
+        QTest::newRow("download folder on another device") << 1 << false << 0 << QStringLiteral("failed");
         QTest::newRow("partial files deleted") << 1 << false << 0 << QStringLiteral("completed");
     }
     void badInputs()
@@ -434,6 +490,11 @@ private slots:
             records[1] = broken;
             written = QJsonDocument(QJsonObject{{QStringLiteral("version"), kJobFileVersion},
                                                 {QStringLiteral("jobs"), records}}).toJson();
+        } else if (tag == "download folder on another device") {
+            KeptJob job = plainJobIn(folder);
+            QVERIFY(!job.device.isEmpty());
+            job.device = QString::number(job.device.toULongLong() + 1);
+            written = encodeJobs({job});
         } else if (tag == "download folder gone") {
             written = encodeJobs({plainJobIn(folder + QStringLiteral("/gone"))});
         } else if (tag == "partial files deleted") {
@@ -454,7 +515,8 @@ private slots:
             QCOMPARE(look.look, QStringLiteral("paused"));
         QCOMPARE(linesWith(run.errors(), "jobs: "), errorLines);
         const QStringList aside = QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("jobs.json.bad-*")});
-        QCOMPARE(aside.size(), setAside ? 1 : 0);
+        // A file whose records were skipped is kept whole beside the new one.
+        QCOMPARE(aside.size(), setAside || tag == "one bad record" ? 1 : 0);
         if (setAside) {
             QCOMPARE(contents(QFileInfo(file).absolutePath() + QLatin1Char('/') + aside.at(0)), written);
             QVERIFY(!QFile::exists(file));
@@ -466,6 +528,8 @@ private slots:
             else
                 QVERIFY2(run.waitForLook(1, afterResume), qPrintable(run.failure()));
         }
+        if (tag == "download folder on another device")
+            QCOMPARE(filesIn(folder), QStringList()); // nothing started again from zero
         if (tag == "partial files deleted") {
             const QString start = stampOf(pausedPlainJob.outputTemplate) + QStringLiteral("_Plain Clip Test");
             QVERIFY2(onlyFileIs(pausedPlainFolder, start), qPrintable(filesIn(pausedPlainFolder).join(' ')));
@@ -573,6 +637,99 @@ private slots:
         QVERIFY2(lastBars > firstBars, qPrintable(QStringLiteral("%1 %2").arg(firstBars).arg(lastBars)));
         QCOMPARE(QDir(QFileInfo(jobFileIn(data)).absolutePath()).entryList({QStringLiteral("jobs.json.bad-*")}),
                  QStringList());
+    }
+
+    // In a sandbox the program runs in a PID namespace of its own, where it
+    // gets the same small process number at every start (the commands reach
+    // it on a copy of the input: a job in the background reads nothing). After a close and
+    // after kill -9 the next start there keeps the jobs and brings them back.
+    void keptInAPidNamespaceOfItsOwn()
+    {
+        if (!unshareWorks())
+            QSKIP("a PID namespace of its own needs root and unshare");
+        const QStringList sandbox{QStringLiteral("unshare"), QStringLiteral("--pid"), QStringLiteral("--fork"),
+                                  QStringLiteral("--mount-proc"), QStringLiteral("--kill-child"), QStringLiteral("/bin/sh"),
+                                  QStringLiteral("-c"), QStringLiteral("exec 3<&0; \"$@\" <&3 3<&- & wait $!"),
+                                  QStringLiteral("sh")};
+        const QString data = newFolder(), folder = newFolder();
+        QVERIFY(site->throttle(20000, QStringLiteral("/plain.mp4")));
+        {
+            ProgramRun first(data, folder, {site->url(QStringLiteral("/plain.html"))}, QString(), sandbox);
+            QVERIFY2(first.waitFor([&] { return first.rows.value(1).bar > 0; }), qPrintable(first.failure()));
+            QVERIFY2(first.quit(), qPrintable(first.failure()));
+        }
+        QCOMPARE(keptIn(data).size(), 1);
+        {
+            // After a close.
+            ProgramRun second(data, folder, {}, QString(), sandbox);
+            QVERIFY2(second.waitForLook(1, QStringLiteral("paused")), qPrintable(second.failure()));
+            second.send("close 1"); // written at once: this copy is the writer
+            QVERIFY2(second.waitFor([&] { return keptIn(data).isEmpty(); }, 20000), qPrintable(second.failure()));
+            QVERIFY2(!second.errors().contains("memory only"), second.errors().constData());
+            second.kill9Inside();
+        }
+        QVERIFY(writeFile(jobFileIn(data), encodeJobs({craftedJob(site->url(QStringLiteral("/plain.html")), folder,
+                                                                  QStringLiteral("After the kill"))})));
+        // After kill -9.
+        ProgramRun third(data, folder, {}, QString(), sandbox);
+        QVERIFY2(third.waitForLook(1, QStringLiteral("paused")), qPrintable(third.failure()));
+        QCOMPARE(third.rows.value(1).title, QStringLiteral("After the kill"));
+        third.send("close 1");
+        QVERIFY2(third.waitFor([&] { return keptIn(data).isEmpty(); }, 20000), qPrintable(third.failure()));
+        QVERIFY2(!third.errors().contains("memory only"), third.errors().constData());
+        QVERIFY2(third.quit(), qPrintable(third.failure()));
+    }
+
+    // A kill that lands inside a write, for certain: the tracer holds the
+    // write's final rename, and the program is killed while it is held. The
+    // previous list comes back, and the next start clears the unfinished file.
+    void killedInsideTheRenameKeepsThePreviousList()
+    {
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        QVERIFY2(!strace.isEmpty(), "strace is installed by the test scripts");
+        const QString data = newFolder(), folder = newFolder();
+        const QString file = jobFileIn(data);
+        const KeptJob kept = craftedJob(site->url(QStringLiteral("/plain.html")), folder, QStringLiteral("Kept Before"));
+        QVERIFY(writeFile(file, encodeJobs({kept})));
+        const QString trace = root->filePath(QStringLiteral("trace-%1").arg(++folders));
+        const QString renames = QStringLiteral("rename,renameat,renameat2");
+        // Every rename of the program is held; only the one of the file matters.
+        const QStringList tracer{strace, QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace,
+                                 QStringLiteral("-e"), QStringLiteral("signal=none"), QStringLiteral("-e"),
+                                 QStringLiteral("trace=") + renames, QStringLiteral("-e"),
+                                 QStringLiteral("inject=%1:delay_enter=10000000").arg(renames)};
+        {
+            ProgramRun run(data, folder, {}, QString(), tracer);
+            QVERIFY2(run.waitFor([&] { return run.ready && run.rows.value(1).look == QLatin1String("paused"); }),
+                     qPrintable(run.failure()));
+            QVERIFY(!contents(trace).contains(QFile::encodeName(file))); // nothing written yet
+            run.send("close 1"); // a write of the empty list
+            QByteArray line;
+            QVERIFY2(run.waitFor([&] {
+                for (const QByteArray &traced : contents(trace).split('\n')) {
+                    if (traced.contains(QFile::encodeName(file)))
+                        line = traced;
+                }
+                return !line.isEmpty();
+            }, 30000), qPrintable(run.failure()));
+            // The rename is held now: kill the process that makes it.
+            const int pid = line.trimmed().split(' ').value(0).toInt();
+            QVERIFY2(pid > 0, line.constData());
+            QVERIFY2(line.contains(".unfinished-"), line.constData());
+            ::kill(pid, SIGKILL);
+            // The killed thread is let go, to die without renaming, once the hold ends.
+            QVERIFY(run.finished(60000));
+        }
+        QCOMPARE(keptIn(data), QList<KeptJob>{kept});
+        const QString dataFolder = QFileInfo(file).absolutePath();
+        QCOMPARE(QDir(dataFolder).entryList({QStringLiteral("jobs.json.unfinished-*")}).size(), 1);
+
+        ProgramRun next(data, folder, {});
+        QVERIFY2(next.waitForLook(1, QStringLiteral("paused")), qPrintable(next.failure()));
+        QCOMPARE(next.rows.value(1).title, QStringLiteral("Kept Before"));
+        QCOMPARE(QDir(dataFolder).entryList({QStringLiteral("jobs.json.unfinished-*")}), QStringList());
+        QCOMPARE(QDir(dataFolder).entryList({QStringLiteral("jobs.json.bad-*")}), QStringList());
+        QVERIFY2(next.quit(), qPrintable(next.failure()));
     }
 
     // A second copy (another session of the same user) neither takes over
