@@ -43,6 +43,9 @@ int main(int argc, char **argv)
     SingleInstance instance;
     if (instance.handOverOrServe(addresses))
         return instance.exitCode();
+    // Ahead of the last write of the jobs: a start made while this copy ends
+    // serves itself rather than hand its addresses to a closing window.
+    instance.stopServingWhenQuitting();
     Window window;
     QObject::connect(&instance, &SingleInstance::addressesArrived, &window, &Window::handOver);
     window.show();

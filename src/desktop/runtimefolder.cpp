@@ -41,8 +41,10 @@ bool RuntimeFolder::makePrivate(const QString &path)
 
 QString RuntimeFolder::privateFolder()
 {
+    // A relative value is invalid and ignored (it would name a folder below
+    // whatever the current folder happens to be).
     const QString session = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (isPrivate(session))
+    if (QDir::isAbsolutePath(session) && isPrivate(session))
         return session;
     // Where Qt's own programs look without a session folder. Someone else may
     // have made it first (the temporary folder is shared): then it is not ours.

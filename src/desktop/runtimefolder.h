@@ -2,9 +2,9 @@
 #include <QString>
 
 // A folder for this user's sockets that no other user can reach: the
-// session's runtime folder when it is set and private, otherwise a 0700
-// folder of our own in the temporary folder. Shared or foreign-owned folders
-// are never used; empty when no private folder can be had.
+// session's runtime folder when it is set, absolute and private, otherwise a
+// 0700 folder of our own in the temporary folder. Shared or foreign-owned
+// folders are never used; empty when no private folder can be had.
 class RuntimeFolder {
 public:
     static QString privateFolder();

@@ -3,6 +3,8 @@
 #include "desktop/launchtoken.h"
 #include "desktop/peercredentials.h"
 #include "desktop/runtimefolder.h"
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,12 +16,15 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 // Both ends agree on the stream format, whichever Qt each was built with.
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_5_6;
-constexpr quint32 kMagic = 0x51564432; // "QVD2"
-// A connection whose message is not complete by then is dropped.
+// The third version: the start acknowledges the answer.
+constexpr quint32 kMagic = 0x51564433; // "QVD3"
+// A connection whose exchange (message, answer, acknowledgement) is not
+// complete by then is dropped.
 constexpr int kIncompleteMessageMs = 6000;
 // A running copy may be busy for a while (a long dialog, a heavy moment):
 // a later start waits this long for it before giving up.
@@ -30,7 +35,12 @@ constexpr int kStaleLockMs = 10000;
 // A message holds a handful of addresses; anything far larger is not ours.
 constexpr qint64 kLargestMessage = 4 * 1024 * 1024;
 constexpr quint32 kMostAddresses = 100000;
+constexpr int kLongestSocketPath = 107;
 constexpr char kReceived = '1';
+constexpr char kAcknowledged = 'A';
+// The acknowledgement follows the answer at once; a start that cannot write
+// it in this time is gone or stuck.
+constexpr int kAcknowledgeMs = 2000;
 
 bool nobodyListens(QLocalSocket::LocalSocketError error)
 {
@@ -85,8 +95,19 @@ QString SingleInstance::sessionTag()
 
 QString SingleInstance::socketPathIn(const QString &folder)
 {
-    return folder + QLatin1Char('/') + QString::fromLatin1(BuildSettings::applicationId) + QLatin1Char('-')
-           + sessionTag() + QStringLiteral(".socket");
+    const QString name = QString::fromLatin1(BuildSettings::applicationId) + QLatin1Char('-') + sessionTag();
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".socket");
+#ifdef Q_OS_WIN
+    return path;
+#else
+    // A socket's path holds at most 107 bytes (108 with its end); a longer
+    // one cannot be served, so a long folder gets a short name, the same for
+    // every start of the same session.
+    if (QFile::encodeName(path).size() <= kLongestSocketPath)
+        return path;
+    const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return folder + QStringLiteral("/q-") + QString::fromLatin1(hash) + QStringLiteral(".socket");
+#endif
 }
 
 QString SingleInstance::socketPath() const { return m_socketPath; }
@@ -96,6 +117,22 @@ bool SingleInstance::isServing() const { return m_server.isListening(); }
 int SingleInstance::exitCode() const { return m_exitCode; }
 
 void SingleInstance::setPatience(int ms) { m_patienceMs = ms; }
+
+void SingleInstance::stopServing()
+{
+    m_stopped = true;
+    if (!m_server.isListening())
+        return;
+    m_server.close();
+    const QList<QLocalSocket *> waiting = m_server.findChildren<QLocalSocket *>();
+    for (QLocalSocket *socket : waiting)
+        socket->abort();
+}
+
+void SingleInstance::stopServingWhenQuitting()
+{
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &SingleInstance::stopServing);
+}
 
 bool SingleInstance::handOverOrServe(const QStringList &addresses)
 {
@@ -167,7 +204,13 @@ SingleInstance::Reach SingleInstance::handOver(const QStringList &addresses, int
     while (socket.bytesAvailable() < 1 && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
         socket.waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 1)));
     char answer = 0;
-    const bool confirmed = socket.getChar(&answer) && answer == kReceived;
+    bool confirmed = socket.getChar(&answer) && answer == kReceived;
+    // The answer came: the running copy adds the addresses once told that
+    // this start counts them as handed over.
+    if (confirmed) {
+        socket.write(&kAcknowledged, 1);
+        confirmed = socket.waitForBytesWritten(kAcknowledgeMs) || socket.bytesToWrite() == 0;
+    }
     socket.abort();
     return confirmed ? Reach::Delivered : Reach::Busy;
 }
@@ -212,12 +255,41 @@ void SingleInstance::receive()
 void SingleInstance::take(QLocalSocket *socket)
 {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (!peerIsThisUser(socket->socketDescriptor())) {
+    if (m_stopped || !peerIsThisUser(socket->socketDescriptor())) {
         socket->abort();
         return;
     }
     QTimer::singleShot(kIncompleteMessageMs, socket, [socket] { socket->abort(); });
-    auto read = [this, socket] {
+    // What one connection has told so far.
+    struct Exchange {
+        bool answered = false;
+        QStringList addresses;
+        LaunchToken token;
+    };
+    auto exchange = std::make_shared<Exchange>();
+    auto read = [this, socket, exchange] {
+        if (exchange->answered) {
+            char ack = 0;
+            if (!socket->getChar(&ack))
+                return;
+            socket->abort(); // the exchange is over either way
+            if (ack != kAcknowledged || m_stopped)
+                return;
+            // The window's work comes after every waiting start has its
+            // answer: a start is not kept waiting on the rows of the ones before it.
+            const QStringList addresses = exchange->addresses;
+            const LaunchToken token = exchange->token;
+            QMetaObject::invokeMethod(
+                this,
+                [this, addresses, token] {
+                    if (m_stopped)
+                        return;
+                    LaunchToken::receive(token);
+                    emit addressesArrived(addresses);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         if (socket->bytesAvailable() > kLargestMessage) {
             socket->abort();
             return;
@@ -243,20 +315,17 @@ void SingleInstance::take(QLocalSocket *socket)
         in >> token.startupId >> token.activationToken;
         if (!in.commitTransaction())
             return; // the rest is still on its way
-        // A start that gave up waiting has told its user so: its addresses
-        // are not taken behind its back.
+        exchange->answered = true;
+        exchange->addresses = addresses;
+        exchange->token = token;
+        // The start sends nothing more before it has the answer.
+        if (socket->bytesAvailable() > 0) {
+            socket->abort();
+            return;
+        }
         socket->write(&kReceived, 1);
         if (!socket->flush() || socket->state() != QLocalSocket::ConnectedState)
-            return;
-        // The window's work comes after every waiting start has its answer:
-        // a start is not kept waiting on the rows of the ones before it.
-        QMetaObject::invokeMethod(
-            this,
-            [this, addresses, token] {
-                LaunchToken::receive(token);
-                emit addressesArrived(addresses);
-            },
-            Qt::QueuedConnection);
+            socket->abort();
     };
     connect(socket, &QLocalSocket::readyRead, this, read);
     // What arrived while this program was busy is there already.

@@ -8,6 +8,12 @@
 // over through it, waits for the running copy to confirm them, and ends. A
 // socket left behind by a crashed run is taken over; one whose program is
 // only busy is not.
+//
+// The hand-over is an agreement of three steps: the start sends its
+// addresses, the running copy answers that it has them, and the start
+// acknowledges the answer. Only then does the running copy add them. A start
+// that gave up waiting (and told its user so) never acknowledges, so its
+// addresses are not added behind its back and a retry makes no duplicates.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -25,10 +31,17 @@ public:
     QString socketPath() const;
     // How long a start waits for a busy running copy.
     void setPatience(int ms);
+    // Stops serving for good, and drops hand-overs not yet acknowledged: the
+    // program is ending, and a later start must find no one here (it then
+    // serves itself) rather than hand its addresses to a closing window.
+    void stopServing();
+    // Calls stopServing() as soon as the application begins to quit.
+    void stopServingWhenQuitting();
 
     static QString defaultSocketPath();
     // The socket's path in a runtime folder, named by the application id and
-    // the display or session this start belongs to.
+    // the display or session this start belongs to; a short name made from
+    // those when the path would be too long for a socket.
     static QString socketPathIn(const QString &folder);
     // The display (Wayland or X11) or else the login session, as file-name text.
     static QString sessionTag();
@@ -47,6 +60,7 @@ private:
 
     QString m_socketPath;
     QLocalServer m_server;
+    bool m_stopped = false;
     int m_patienceMs;
     int m_exitCode = 0;
 };

@@ -138,6 +138,11 @@ private slots:
         QTest::newRow("an address from the address bar") << PlainText << kA << QStringList{kA};
         QTest::newRow("addresses one a line") << PlainText << kA + "\n" + kB << QStringList{kA, kB};
         QTest::newRow("plain text without an address") << PlainText << QStringLiteral("just words") << QStringList();
+        QTest::newRow("text of an ftp address naming http") << PlainText << QStringLiteral("ftp://h/http.mp4") << QStringList();
+        QTest::newRow("text of a file address naming http") << PlainText << QStringLiteral("file:///x/http.txt")
+                                                            << QStringList();
+        QTest::newRow("words around an address") << PlainText << QStringLiteral("see ") + kA << QStringList();
+        QTest::newRow("a web link without a host") << Links << QStringLiteral("http:///clip.mp4") << QStringList();
         QTest::newRow("a link from a page, with its text") << PageLink << kB << QStringList{kB};
         QTest::newRow("two links") << Links << kA + "\n" + kC << QStringList{kA, kC};
         QTest::newRow("two links, one with %20, stay two rows and encoded")

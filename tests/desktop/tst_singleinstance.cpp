@@ -2,6 +2,7 @@
 // the socket with the real window, as the program does, and starts the real
 // program as the second start.
 #include "app/window.h"
+#include "buildsettings.h"
 #include "desktop/launchtoken.h"
 #include "desktop/runtimefolder.h"
 #include "desktop/singleinstance.h"
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,20 @@ const QString kA = QStringLiteral("http://127.0.0.1:9/watch?v=a");
 const QString kB = QStringLiteral("https://127.0.0.1:9/watch?v=b");
 
 QString userName() { return QString::fromLocal8Bit(getpwuid(geteuid())->pw_name); }
+
+// A start's message as the program writes it: magic, count, the address and
+// two empty launch tokens, in Qt's stream format. It waits for the answer,
+// then sends argv[3] as its acknowledgement (nothing when empty) and prints
+// what it heard.
+const QString kClient = QStringLiteral(
+    "import socket,struct,sys,time\n"
+    "a=sys.argv[2].encode('utf-16-be')\n"
+    "m=struct.pack('>II',0x51564433,1)+struct.pack('>I',len(a))+a+struct.pack('>II',0xffffffff,0xffffffff)\n"
+    "s=socket.socket(socket.AF_UNIX); s.settimeout(5); s.connect(sys.argv[1]); s.sendall(m)\n"
+    "try: r=s.recv(1)\n"
+    "except OSError: r=b''\n"
+    "if r==b'1' and sys.argv[3]: s.sendall(sys.argv[3].encode()); time.sleep(0.5)\n"
+    "print('answered' if r==b'1' else 'refused', flush=True)\n");
 
 // A socket that takes connections and reads, but never answers: a program
 // that is not ours, or one that is stuck for good. Lives `seconds`.
@@ -105,6 +121,10 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("addresses are handed over in order")
             << false << QStringList{kA, QStringLiteral("file:///tmp/clip.mp4"), kB} << QStringList{kA, kB};
+        QTest::newRow("only web addresses with a host are handed over")
+            << false << QStringList{QStringLiteral("ftp://h/http.mp4"), kA, QStringLiteral("file:///x/http.txt"),
+                                    QStringLiteral("http:///x")}
+            << QStringList{kA};
         QTest::newRow("without addresses the window only comes to the front")
             << false << QStringList() << QStringList();
         QTest::newRow("a crashed run's socket is taken over") << true << QStringList{kB} << QStringList{kB};
@@ -207,17 +227,7 @@ private slots:
         QCOMPARE(chmod(QFile::encodeName(path).constData(), 0777), 0);
         QSignalSpy arrived(&first, &SingleInstance::addressesArrived);
 
-        // A start's message as the program writes it: magic, count, the
-        // addresses and two empty launch tokens, in Qt's stream format.
-        const QString client = QStringLiteral(
-            "import socket,struct,sys\n"
-            "a=sys.argv[2].encode('utf-16-be')\n"
-            "m=struct.pack('>II',0x51564432,1)+struct.pack('>I',len(a))+a+struct.pack('>II',0xffffffff,0xffffffff)\n"
-            "s=socket.socket(socket.AF_UNIX); s.settimeout(5); s.connect(sys.argv[1]); s.sendall(m)\n"
-            "try: r=s.recv(1)\n"
-            "except OSError: r=b''\n"
-            "print('answered' if r==b'1' else 'refused')\n");
-        QStringList command{QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), client, path, kA};
+        QStringList command{QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), kClient, path, kA, QStringLiteral("A")};
         if (otherUser)
             command = QStringList{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                   QStringLiteral("--clear-groups"), QStringLiteral("--")}
@@ -496,6 +506,142 @@ private slots:
         QFETCH(QByteArray, id);
         QFETCH(QByteArray, message);
         QCOMPARE(LaunchToken::removeMessage(id), message);
+    }
+
+    // The running copy adds the addresses only once the start has
+    // acknowledged its answer: a start that hears the answer too late for
+    // it (its limit passed) and gives up sends none, and nothing is added.
+    void theAnswerMustBeAcknowledged_data()
+    {
+        QTest::addColumn<QString>("acknowledgement");
+        QTest::addColumn<int>("arrivals");
+        QTest::newRow("acknowledged: added once") << "A" << 1;
+        QTest::newRow("the start gave up after the answer: nothing added") << "" << 0;
+        QTest::newRow("anything but the acknowledgement: nothing added") << "x" << 0;
+    }
+
+    void theAnswerMustBeAcknowledged()
+    {
+        QFETCH(QString, acknowledgement);
+        QFETCH(int, arrivals);
+        SingleInstance first(socketPath());
+        QVERIFY(!first.handOverOrServe({}));
+        QSignalSpy arrived(&first, &SingleInstance::addressesArrived);
+        QProcess start;
+        start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        start.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), kClient, socketPath(), kA, acknowledgement});
+        QVERIFY(start.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(start.state() == QProcess::NotRunning, 15000);
+        QCOMPARE(start.readAllStandardOutput().trimmed(), QByteArray("answered"));
+        QTest::qWait(200); // the queued hand-over, if any
+        QCOMPARE(arrived.size(), arrivals);
+    }
+
+    // The running copy is stalled right up to the start's limit, a little
+    // before it and a little after: whatever the start concluded, the
+    // addresses arrived exactly when it says they were handed over, so a
+    // retry after "not handed over" makes no duplicate.
+    void aStallUpToTheLimitMakesNoDuplicate_data()
+    {
+        QTest::addColumn<int>("stallMs");
+        for (int stall : {1200, 1450, 1490, 1500, 1510, 1550, 1800})
+            QTest::addRow("stalled %d ms of a 1500 ms limit", stall) << stall;
+    }
+
+    void aStallUpToTheLimitMakesNoDuplicate()
+    {
+        QFETCH(int, stallMs);
+        SingleInstance first(socketPath());
+        QVERIFY(!first.handOverOrServe({}));
+        QStringList arrived;
+        connect(&first, &SingleInstance::addressesArrived, this,
+                [&arrived](const QStringList &addresses) { arrived += addresses; });
+        std::atomic<int> outcome{-1}; // -1: still waiting; else the start's exit code
+        QThread *start = QThread::create([&] {
+            SingleInstance second(socketPath());
+            second.setPatience(1500);
+            outcome = second.handOverOrServe({kA}) ? second.exitCode() : 2;
+        });
+        start->start();
+        QThread::msleep(stallMs); // this copy's event loop is stalled
+        QTRY_VERIFY_WITH_TIMEOUT(outcome != -1, 15000);
+        QVERIFY(start->wait(5000));
+        delete start;
+        QVERIFY(outcome == 0 || outcome == 1);
+        QTest::qWait(300); // a late hand-over would have arrived by now
+        QCOMPARE(arrived, outcome == 0 ? QStringList{kA} : QStringList());
+        QVERIFY(first.isServing());
+    }
+
+    // Once quitting begins the socket is closed: a later start serves itself,
+    // and a hand-over answered but not yet acknowledged is dropped.
+    void quittingStopsServing()
+    {
+        SingleInstance first(socketPath());
+        QVERIFY(!first.handOverOrServe({}));
+        first.stopServingWhenQuitting();
+        QSignalSpy arrived(&first, &SingleInstance::addressesArrived);
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QVERIFY(!first.isServing());
+        QVERIFY(!QFileInfo::exists(socketPath()));
+        SingleInstance next(socketPath());
+        QVERIFY(!next.handOverOrServe({kA}));
+        QVERIFY(next.isServing());
+        QTest::qWait(100);
+        QCOMPARE(arrived.size(), 0);
+    }
+
+    // A relative runtime folder is invalid: it would name a folder below
+    // whatever the current folder is.
+    void aRelativeRuntimeFolderIsIgnored()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("session")));
+        chmod(QFile::encodeName(tmp.path() + QStringLiteral("/session")).constData(), 0700);
+        const QString oldCurrent = QDir::currentPath();
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        QDir::setCurrent(tmp.path());
+        qputenv("XDG_RUNTIME_DIR", "session");
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        const QString folder = RuntimeFolder::privateFolder();
+        QDir::setCurrent(oldCurrent);
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        qputenv("TMPDIR", oldTmp);
+        if (oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        QCOMPARE(folder, tmp.path() + QStringLiteral("/runtime-") + userName());
+    }
+
+    // A socket's path holds at most 107 bytes: a deep runtime folder gets a
+    // short name, the same for every start of the session, and it serves.
+    void aLongRuntimeFolderGetsAShortName()
+    {
+        // 70 bytes: too long for the usual name, long enough for the short one.
+        QString deep = m_runtime->path() + QStringLiteral("/deep-");
+        QVERIFY(QFile::encodeName(deep).size() < 70);
+        deep += QString(70 - QFile::encodeName(deep).size(), QLatin1Char('d'));
+        QVERIFY(QDir().mkpath(deep));
+        const QString usual = deep + QLatin1Char('/') + QLatin1String(BuildSettings::applicationId) + QLatin1Char('-') + SingleInstance::sessionTag() + QStringLiteral(".socket");
+        QVERIFY(QFile::encodeName(usual).size() > 107);
+        const QString path = SingleInstance::socketPathIn(deep);
+        QVERIFY2(QFile::encodeName(path).size() <= 107, qPrintable(path));
+        QCOMPARE(SingleInstance::socketPathIn(deep), path);
+        QCOMPARE(QFileInfo(path).absolutePath(), deep);
+        SingleInstance first(path);
+        QVERIFY(!first.handOverOrServe({}));
+        QVERIFY(first.isServing());
+        QSignalSpy arrived(&first, &SingleInstance::addressesArrived);
+        QThread *start = QThread::create([&] {
+            SingleInstance second(path);
+            second.setPatience(10000);
+            second.handOverOrServe({kA});
+        });
+        start->start();
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, 15000);
+        QVERIFY(start->wait(10000));
+        delete start;
     }
 
     void theProgramServesItsSession()

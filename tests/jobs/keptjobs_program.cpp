@@ -1,5 +1,6 @@
-// Runs the program as main() does, kept jobs first and then the addresses
-// of its command line, for tests that close it, kill it and start it again:
+// Runs the program as main() does (serving its session, kept jobs first and
+// then the addresses of its command line), for tests that close it, kill it
+// and start it again:
 //   keptjobs_program FOLDER [ADDRESS...]
 // Every format dialog is confirmed into FOLDER with its first choice. What
 // each row shows is written to standard output whenever it changes:
@@ -13,6 +14,7 @@
 #include "app/firstframe.h"
 #include "app/titlewidget.h"
 #include "app/window.h"
+#include "desktop/singleinstance.h"
 #include "engine/mediaengine.h"
 #include "formats/formatdialog.h"
 #include "platform/processreaper.h"
@@ -95,7 +97,12 @@ int main(int argc, char **argv)
     for (int i = 2; i < argc; ++i)
         addresses << QString::fromLocal8Bit(argv[i]);
 
+    SingleInstance instance;
+    if (instance.handOverOrServe(addresses))
+        return instance.exitCode();
+    instance.stopServingWhenQuitting();
     Window w;
+    QObject::connect(&instance, &SingleInstance::addressesArrived, &w, &Window::handOver);
     w.show();
     MediaEngine::expectStart();
     afterFirstFrame(&w, [] { MediaEngine::startInBackground(); });

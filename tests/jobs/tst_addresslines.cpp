@@ -30,6 +30,32 @@ private slots:
         QCOMPARE(addressLines(text), addresses);
     }
 
+    // What may arrive without the user's paste: only http(s) with a host.
+    void webAddress_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("web");
+        QTest::newRow("http") << "http://127.0.0.1:9/watch?v=a" << true;
+        QTest::newRow("https with a name") << "https://video.example/watch?v=a" << true;
+        QTest::newRow("capital scheme") << "HTTPS://video.example/a" << true;
+        QTest::newRow("ftp naming http in its path") << "ftp://h/http.mp4" << false;
+        QTest::newRow("a file naming http") << "file:///x/http.txt" << false;
+        QTest::newRow("http without a host") << "http:///x" << false;
+        QTest::newRow("scheme only") << "https://" << false;
+        QTest::newRow("no scheme") << "video.example/http" << false;
+        QTest::newRow("words around an address") << "see http://127.0.0.1:9/a" << false;
+        QTest::newRow("a blank after it") << "http://127.0.0.1:9/a " << false;
+        QTest::newRow("javascript naming http") << "javascript:alert('http://x')" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void webAddress()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, web);
+        QCOMPARE(isWebAddress(text), web);
+    }
+
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -41,6 +67,9 @@ private slots:
         QTest::newRow("the program's own path is no address, whatever it holds")
             << QStringList{"/opt/http/quillow", "file:///home/u/clip.mp4", "http://127.0.0.1:9/a"}
             << QStringList{"http://127.0.0.1:9/a"};
+        QTest::newRow("other schemes that name http are passed over")
+            << QStringList{"quillow", "ftp://h/http.mp4", "file:///x/http.txt", "https://127.0.0.1:9/b", "--http"}
+            << QStringList{"https://127.0.0.1:9/b"};
     }
 
     void commandLine()

@@ -732,6 +732,42 @@ private slots:
         QVERIFY2(next.quit(), qPrintable(next.failure()));
     }
 
+    // Quitting closes the program's socket before the last write of the jobs,
+    // and that write has a time limit: held by the tracer far longer, the
+    // program still ends, says so, and leaves the previous list whole.
+    void quittingClosesTheSocketAndBoundsTheLastWrite()
+    {
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        QVERIFY2(!strace.isEmpty(), "strace is installed by the test scripts");
+        const QString data = newFolder(), folder = newFolder();
+        const QString file = jobFileIn(data);
+        const KeptJob kept = craftedJob(site->url(QStringLiteral("/plain.html")), folder, QStringLiteral("Kept Before"));
+        QVERIFY(writeFile(file, encodeJobs({kept})));
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        auto sockets = [&] { return QDir(runtime.path()).entryList({QStringLiteral("*.socket")}, QDir::System); };
+        const QString trace = root->filePath(QStringLiteral("trace-%1").arg(++folders));
+        const QString renames = QStringLiteral("rename,renameat,renameat2");
+        const QStringList tracer{strace, QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace,
+                                 QStringLiteral("-e"), QStringLiteral("signal=none"), QStringLiteral("-e"),
+                                 QStringLiteral("trace=") + renames, QStringLiteral("-e"),
+                                 QStringLiteral("inject=%1:delay_enter=30000000").arg(renames)};
+        ProgramRun run(data, folder, {}, runtime.path(), tracer);
+        QVERIFY2(run.waitFor([&] { return run.ready && run.rows.value(1).look == QLatin1String("paused"); }),
+                 qPrintable(run.failure()));
+        QCOMPARE(sockets().size(), 1);
+        run.send("quit");
+        QVERIFY2(run.waitFor([&] { return contents(trace).contains(QFile::encodeName(file)); }, 30000),
+                 qPrintable(run.failure()));
+        // The last write is under way, and held: nobody serves any more.
+        QCOMPARE(sockets(), QStringList());
+        QVERIFY2(run.waitFor([&] { return run.errors().contains("did not finish in time"); }, 25000),
+                 qPrintable(run.failure()));
+        QVERIFY2(!contents(trace).contains("(DELAYED)"), contents(trace).constData()); // still held when it ended
+        QVERIFY(run.finished(60000));
+        QCOMPARE(keptIn(data), QList<KeptJob>{kept});
+    }
+
     // A second copy (another session of the same user) neither takes over
     // nor writes over the first copy's jobs, and says it keeps its own in memory
     // only, not for the next start.
