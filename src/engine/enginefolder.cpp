@@ -1,4 +1,5 @@
 #include "engine/enginefolder.h"
+#include "platform/filelock.h"
 #include "platform/userdatafolder.h"
 
 #include <QDir>
@@ -14,7 +15,8 @@ const QString kPrefix = QStringLiteral("yt-dlp-");
 
 bool isVersion(const QString &text)
 {
-    static const QRegularExpression version(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    // \z, not $: a $ also matches before a final line end.
+    static const QRegularExpression version(QStringLiteral("\\A[0-9]+(\\.[0-9]+)*\\z"));
     return version.match(text).hasMatch();
 }
 } // namespace
@@ -91,11 +93,8 @@ bool EngineFolder::install(const QString &checkedFile, const QString &version, c
             *error = QStringLiteral("not a version: %1").arg(version);
         return false;
     }
-    if (!QDir().mkpath(m_path)) {
-        if (error)
-            *error = QStringLiteral("cannot create %1").arg(m_path);
+    if (!makePrivate(error))
         return false;
-    }
     const QString name = fileNameFor(version);
     const QString target = m_path + QLatin1Char('/') + name;
     const QString oldCurrent = QFileInfo(current()).fileName();
@@ -105,9 +104,16 @@ bool EngineFolder::install(const QString &checkedFile, const QString &version, c
     if (QFileInfo(checkedFile).absoluteFilePath() != QFileInfo(target).absoluteFilePath()) {
         // Replacing the engine a running copy reads from is never needed:
         // the same version is the same file. A current one that failed its
-        // check is damaged, and no running copy loaded it as it is now.
+        // check is damaged; were a running copy still on it, it stays all
+        // the same, as that copy reads from it.
         if (QFileInfo::exists(target) && (name != oldCurrent || currentFailed) && !inUse.contains(name))
-            QFile::remove(target);
+            FileLock::removeUnlessLocked(target);
+        if (QFileInfo::exists(target) && currentFailed) {
+            if (error)
+                *error = QStringLiteral("%1 fails its check, but a running copy still uses it; it is replaced once "
+                                        "no copy runs it").arg(name);
+            return false;
+        }
         if (QFileInfo::exists(target)) {
             QFile::remove(checkedFile);
         } else if (!QFile::rename(checkedFile, target)) {
@@ -126,8 +132,22 @@ bool EngineFolder::install(const QString &checkedFile, const QString &version, c
     const QStringList kept = inUse + QStringList{name, QFileInfo(previous()).fileName()};
     const QStringList engines = QDir(m_path).entryList({kPrefix + QLatin1Char('*')}, QDir::Files);
     for (const QString &file : engines) {
+        // A running copy marks the engine it loaded and goes on reading
+        // from it (EngineMarks): such a file stays until that copy ends.
         if (!versionOf(file).isEmpty() && !kept.contains(file))
-            QFile::remove(m_path + QLatin1Char('/') + file);
+            FileLock::removeUnlessLocked(m_path + QLatin1Char('/') + file);
+    }
+    return true;
+}
+
+bool EngineFolder::makePrivate(QString *error) const
+{
+    // Only this user reads what runs as the engine, or learns which it is.
+    if (!QDir().mkpath(m_path)
+        || !QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        if (error)
+            *error = QStringLiteral("cannot create %1 for this user alone").arg(m_path);
+        return false;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // only code that touches Python.
 #include "engine/mediaengine_p.h"
 
+#include "engine/enginemarks.h"
 #include "engine/enginesources.h"
 #include "engine/jsruntimefinder.h"
 #include "engine/mediaengine.h"
@@ -72,11 +73,23 @@ py::object *glue(std::string *error)
     if (!s_glue && s_glueError.empty()) {
         try {
             py::list sources;
-            for (const EngineSource &source : EngineSources::fromEnvironment())
+            const QList<EngineSource> places = EngineSources::fromEnvironment();
+            for (const EngineSource &source : places)
                 sources.append(py::make_tuple(source.path.isEmpty() ? py::object(py::none()) : text(source.path),
                                               text(source.what)));
             py::module_ loader = moduleFrom("quillow_loader", kLoader);
-            const std::string loaded = py::str(loader.attr("describe")(loader.attr("load")(sources)));
+            // Marked before the import: another copy's update must not delete
+            // the file this one goes on reading from.
+            EngineMarks::markBeforeLoading(places);
+            py::object result;
+            try {
+                result = loader.attr("load")(sources);
+            } catch (py::error_already_set &) {
+                EngineMarks::keepOnly(QString());
+                throw;
+            }
+            EngineMarks::keepOnly(QString::fromStdString(py::str(result[py::int_(1)]).cast<std::string>()));
+            const std::string loaded = py::str(loader.attr("describe")(result));
             py::module_ module = moduleFrom("quillow_glue", kGlue);
             s_glue = new py::object(module);
             // Which engine runs, and with what, matters for every report about a site.

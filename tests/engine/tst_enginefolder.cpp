@@ -1,4 +1,5 @@
 #include "engine/enginefolder.h"
+#include "platform/filelock.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@ private slots:
     void pointerOutsideTheFolderIsIgnored_data();
     void pointerOutsideTheFolderIsIgnored();
     void badVersionIsRefused();
+    void lineEndIsNoVersion();
+    void markedEngineIsNotDeleted();
 
 private:
     static QString stage(const QString &folder, const QString &content);
@@ -113,6 +116,39 @@ void TestEngineFolder::badVersionIsRefused()
     QVERIFY(!folder.install(stage(dir.path(), QStringLiteral("x")), QStringLiteral("../../x"), {}, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(folder.current(), QString());
+}
+
+void TestEngineFolder::lineEndIsNoVersion()
+{
+    QTemporaryDir dir;
+    EngineFolder folder(dir.path());
+    QCOMPARE(EngineFolder::versionOf(QStringLiteral("yt-dlp-2026.12.06\n")), QString());
+    QString error;
+    QVERIFY(!folder.install(stage(dir.path(), QStringLiteral("x")), QStringLiteral("2026.12.06\n"), {}, &error));
+    QCOMPARE(QDir(dir.path()).entryList({"yt-dlp-*"}, QDir::Files), QStringList());
+}
+
+void TestEngineFolder::markedEngineIsNotDeleted()
+{
+    // The mark a running copy holds on the engine it loaded (EngineMarks);
+    // here this process's own, which conflicts all the same.
+    QTemporaryDir dir;
+    EngineFolder folder(dir.path() + QStringLiteral("/engine"));
+    QString error;
+    QVERIFY2(folder.install(stage(folder.path(), QStringLiteral("2025.04.30")), QStringLiteral("2025.04.30"), {}, &error),
+             qPrintable(error));
+    FileLock mark;
+    QCOMPARE(mark.tryLock(folder.current(), FileLock::Mode::Shared, false), FileLock::Result::Locked);
+    for (const QString version : {QStringLiteral("2025.11.12"), QStringLiteral("2026.12.06")})
+        QVERIFY2(folder.install(stage(folder.path(), version), version, {}, &error), qPrintable(error));
+    QCOMPARE(QDir(folder.path()).entryList({"yt-dlp-*"}, QDir::Files),
+             QStringList({"yt-dlp-2025.04.30", "yt-dlp-2025.11.12", "yt-dlp-2026.12.06"}));
+    // Once no copy runs on it, the next install deletes it.
+    mark.unlock();
+    QVERIFY2(folder.install(stage(folder.path(), QStringLiteral("2026.12.07")), QStringLiteral("2026.12.07"), {}, &error),
+             qPrintable(error));
+    QCOMPARE(QDir(folder.path()).entryList({"yt-dlp-*"}, QDir::Files),
+             QStringList({"yt-dlp-2026.12.06", "yt-dlp-2026.12.07"}));
 }
 
 QTEST_APPLESS_MAIN(TestEngineFolder)

@@ -140,11 +140,37 @@ QString ReleaseHost::denoUrl() const
     return QStringLiteral("http://127.0.0.1:%1/deno").arg(m_port);
 }
 
+QString ReleaseHost::folderUrl(const QString &name) const
+{
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(name);
+}
+
+void ReleaseHost::readLog()
+{
+    while (m_server.canReadLine())
+        m_log << QString::fromUtf8(m_server.readLine()).trimmed();
+}
+
 int ReleaseHost::requests(const QString &path)
 {
     // The server logs a request before it answers it: all that was answered is here.
     m_server.waitForReadyRead(200);
-    while (m_server.canReadLine())
-        m_log << QString::fromUtf8(m_server.readLine()).trimmed();
+    readLog();
     return m_log.count(QStringLiteral("GET ") + path);
+}
+
+qint64 ReleaseHost::bytesSent(const QString &path, int waitMs)
+{
+    const QString prefix = QStringLiteral("SENT ") + path + QLatin1Char(' ');
+    QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        readLog();
+        for (const QString &line : qAsConst(m_log)) {
+            if (line.startsWith(prefix))
+                return line.mid(prefix.size()).toLongLong();
+        }
+        if (deadline.hasExpired() || m_server.state() == QProcess::NotRunning)
+            return -1;
+        m_server.waitForReadyRead(int(qMin<qint64>(500, qMax<qint64>(1, deadline.remainingTime()))));
+    }
 }

@@ -41,11 +41,17 @@ public:
     QString keyFile() const;
     QString recordUrl(const QString &release) const;
     QString denoUrl() const;
+    // The folder of a release, or of the host's bad answers ("misbehave").
+    QString folderUrl(const QString &name) const;
     QString path() const { return m_dir.path(); }
     // How often the server was asked for that path so far.
     int requests(const QString &path);
+    // How many bytes of a body without end went out for that path before
+    // the client hung up; -1 when the server said nothing within waitMs.
+    qint64 bytesSent(const QString &path, int waitMs = 30000);
 
 private:
+    void readLog();
     bool run(const QString &program, const QStringList &arguments, QString *error, int timeoutMs = 60000);
 
     QTemporaryDir m_dir;

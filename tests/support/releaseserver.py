@@ -12,7 +12,12 @@
       server puts the case's own address), yt-dlp, SHA2-256SUMS, its detached
       signature, _update_spec, and behaviour.json for files served wrongly.
       Mutations: bad-sha, digest-disagrees, bad-signature, other-key, html,
-      cut, missing (yt-dlp answers 404), held-back, ratelimit.
+      cut, missing (yt-dlp answers 404), held-back, ratelimit, endless
+      (yt-dlp's bytes again and again, without a length, up to a bound).
+
+  releaseserver.py make-deno DIR --version V
+      Writes a deno release into DIR: a zip whose deno is a script that
+      reports version V, and its .sha256sum, served as DIR/<zip>.
 
   releaseserver.py make-fixture DIR --package PKGDIR
       Writes the engines and releases of FIXTURE_ENGINES and FIXTURE_RELEASES
@@ -25,7 +30,11 @@
       Serves DIR/<case>/release (the record) and DIR/<case>/<file>, and the
       deno zip with its .sha256sum under /deno/. Prints its port on the first
       line, then one line per request ("GET /path"). Stops after its lifetime
-      or when its standard input ends.
+      or when its standard input ends. /misbehave/<how> answers badly:
+      endless (200, a body without end), endless-404 (the same as a 404),
+      trickle (a byte every 0.2 seconds), redirect (to small, which answers
+      well). A body without end is sent up to
+      a bound, and followed by a line "SENT /path <bytes>" once it stops.
 """
 import argparse
 import hashlib
@@ -37,11 +46,14 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 import serverlife  # next to this file
 
 RELEASE_FILES = ('yt-dlp', 'SHA2-256SUMS', 'SHA2-256SUMS.sig', '_update_spec')
 DENO_ZIP = 'deno-x86_64-unknown-linux-gnu.zip'
+ENDLESS_BOUND = 512 << 20  # bytes: far more than any file here, and no more
+MISBEHAVIOUR_SECONDS = 120
 HTML_PAGE = (b'<!DOCTYPE html>\n<html><head><title>GitHub</title></head>'
              b'<body><p>You are being redirected.</p></body></html>\n')
 
@@ -132,7 +144,7 @@ def make_case(args):
     with open(os.path.join(args.dir, 'release.json'), 'w') as f:
         json.dump(record, f, indent=1)
     behaviour = {}
-    if mutation in ('html', 'cut', 'missing'):
+    if mutation in ('html', 'cut', 'missing', 'endless'):
         behaviour['yt-dlp'] = mutation
     if mutation == 'ratelimit':
         behaviour['release'] = mutation
@@ -171,6 +183,14 @@ FIXTURE_RELEASES = {
     'first': ('good', '2026.12.06', ''),
     'second': ('2026.12.07', '2026.12.07', ''),
     'third': ('2026.12.08', '2026.12.08', ''),
+    'endless': ('good', '2026.12.06', 'endless'),
+    'locks': ('good', '2026.12.06', 'held-back'),
+    'private': ('good', '2026.12.06', 'held-back'),
+    'own-deno': ('good', '2026.12.06', 'held-back'),
+}
+# deno releases: name -> the version their deno reports (see make-deno).
+FIXTURE_DENOS = {
+    'old-deno': '2.2.9',
 }
 RELEASE_KEY = 'release@127.0.0.1'
 OTHER_KEY = 'other@127.0.0.1'
@@ -200,11 +220,30 @@ def make_fixture(args):
                                          engine=os.path.join(partial, 'engines', engine), version=version,
                                          gnupghome=gnupghome, key=RELEASE_KEY, other_key=OTHER_KEY,
                                          mutation=mutation))
+        for name, version in FIXTURE_DENOS.items():
+            make_deno(argparse.Namespace(dir=os.path.join(partial, 'releases', name), version=version))
     finally:
         subprocess.run(['gpgconf', '--kill', 'all'], env=dict(os.environ, GNUPGHOME=gnupghome), timeout=30)
         shutil.rmtree(gnupghome, ignore_errors=True)
     shutil.rmtree(out, ignore_errors=True)
     os.replace(partial, out)
+
+
+def make_deno(args):
+    """A deno release whose deno only reports its version."""
+    os.makedirs(args.dir, exist_ok=True)
+    zip_path = os.path.join(args.dir, DENO_ZIP)
+    script = ('#!/bin/sh\n'
+              f'echo "deno {args.version} (stable, release, x86_64-unknown-linux-gnu)"\n'
+              'echo "v8 12.0.0"\n')
+    with zipfile.ZipFile(zip_path, 'w') as archive:
+        member = zipfile.ZipInfo('deno')
+        member.external_attr = 0o755 << 16
+        archive.writestr(member, script)
+    with open(zip_path + '.sha256sum', 'w') as f:
+        f.write(f'{sha256(zip_path)}  {DENO_ZIP}\n')
+    with open(os.path.join(args.dir, 'behaviour.json'), 'w') as f:
+        json.dump({}, f)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -222,6 +261,53 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def send_endless(self, status, seed):
+        """A body without a length, sent until the client hangs up or the
+        bound is reached; then says how much went out."""
+        self.send_response(status)
+        self.send_header('Content-Type', 'application/octet-stream')
+        self.send_header('Connection', 'close')
+        self.end_headers()
+        self.close_connection = True
+        self.connection.settimeout(MISBEHAVIOUR_SECONDS)
+        chunk = (seed * (1 + (1 << 16) // len(seed)))[:1 << 16]
+        sent = 0
+        end = time.monotonic() + MISBEHAVIOUR_SECONDS
+        try:
+            while sent < ENDLESS_BOUND and time.monotonic() < end:
+                self.wfile.write(chunk)
+                sent += len(chunk)
+        except OSError:
+            pass
+        print('SENT', self.path, sent, flush=True)
+
+    def send_trickle(self):
+        self.send_response(200)
+        self.send_header('Content-Type', 'application/octet-stream')
+        self.send_header('Content-Length', str(1 << 20))
+        self.end_headers()
+        self.close_connection = True
+        try:
+            for _ in range(int(MISBEHAVIOUR_SECONDS / 0.2)):
+                self.wfile.write(b'x')
+                self.wfile.flush()
+                time.sleep(0.2)
+        except OSError:
+            pass
+
+    def misbehave(self, how):
+        if how == 'endless':
+            return self.send_endless(200, b'\x00yt-dlp')
+        if how == 'endless-404':
+            return self.send_endless(404, b'Not Found ')
+        if how == 'trickle':
+            return self.send_trickle()
+        if how == 'redirect':
+            return self.send_body(302, b'moved\n', 'text/plain', [('Location', '/misbehave/small')])
+        if how == 'small':
+            return self.send_body(200, b'a small file\n', 'application/octet-stream')
+        return self.send_body(404, b'not found\n', 'text/plain')
+
     def do_GET(self):
         print('GET', self.path, flush=True)
         parts = self.path.split('?')[0].strip('/').split('/')
@@ -230,6 +316,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         case, name = parts
         if case == 'deno':
             return self.serve_deno(name)
+        if case == 'misbehave':
+            return self.misbehave(name)
         folder = os.path.join(self.server.root, case)
         try:
             with open(os.path.join(folder, 'behaviour.json')) as f:
@@ -248,10 +336,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(os.path.join(folder, 'release.json'), encoding='utf-8') as f:
                 text = f.read().replace('{base}', f'http://127.0.0.1:{self.server.server_address[1]}/{case}')
             return self.send_body(200, text.encode('utf-8'), 'application/json; charset=utf-8')
-        if name not in RELEASE_FILES:
+        if name not in RELEASE_FILES + (DENO_ZIP, DENO_ZIP + '.sha256sum'):
             return self.send_body(404, b'not found\n', 'text/plain')
-        with open(os.path.join(folder, name), 'rb') as f:
-            body = f.read()
+        try:
+            with open(os.path.join(folder, name), 'rb') as f:
+                body = f.read()
+        except OSError:
+            return self.send_body(404, b'not found\n', 'text/plain')
+        if behaviour == 'endless':
+            return self.send_endless(200, body)
         if behaviour == 'cut':
             # Announces the whole file, sends half of it and hangs up.
             self.send_response(200)
@@ -283,6 +376,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
+    def handle_error(self, request, client_address):
+        # A client that hangs up on a bad answer is what the tests expect.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
 
 def serve(args):
     server = Server(('127.0.0.1', 0), Handler)
@@ -311,6 +409,9 @@ def main():
     case.add_argument('--key', required=True)
     case.add_argument('--other-key')
     case.add_argument('--mutation', default='')
+    deno = commands.add_parser('make-deno')
+    deno.add_argument('dir')
+    deno.add_argument('--version', required=True)
     fixture = commands.add_parser('make-fixture')
     fixture.add_argument('dir')
     fixture.add_argument('--package', required=True)
@@ -319,7 +420,7 @@ def main():
     server.add_argument('--deno-zip')
     server.add_argument('--lifetime', type=float, default=600.0)
     args = parser.parse_args()
-    {'make-engine': make_engine, 'make-case': make_case, 'make-fixture': make_fixture,
+    {'make-engine': make_engine, 'make-case': make_case, 'make-fixture': make_fixture, 'make-deno': make_deno,
      'serve': serve}[args.command](args)
 
 

@@ -8,10 +8,10 @@
 #include "engine/jsruntimefinder.h"
 #include "engine/update/signaturecheck.h"
 #include "engine/update/updatelocks.h"
+#include "platform/filelock.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 
 namespace {
 const QString kEngineAsset = QStringLiteral("yt-dlp");
@@ -45,18 +45,29 @@ EngineUpdater::EngineUpdater(const EngineFolder &folder, const UpdateSources &so
 {
 }
 
+QStringList EngineUpdater::Outcome::allLines() const
+{
+    return runtimeLine.isEmpty() ? lines : lines + QStringList{runtimeLine};
+}
+
 EngineUpdater::Outcome EngineUpdater::run()
 {
     Outcome outcome;
-    if (!QDir().mkpath(m_folder.path())) {
-        outcome.lines << line(QStringLiteral("update failed: cannot create %1").arg(m_folder.path()));
+    QString error;
+    if (!m_folder.makePrivate(&error)) {
+        outcome.lines << line(QStringLiteral("update failed: ") + error);
         return outcome;
     }
-    // One update at a time: the program's own and one started by hand.
-    QLockFile lock(m_folder.path() + QStringLiteral("/update.lock"));
-    lock.setStaleLockTime(60 * 60 * 1000); // an update may take minutes, never an hour
-    if (!lock.tryLock(0)) {
-        outcome.lines << line(lock.error() == QLockFile::LockFailedError
+    // One update at a time: the program's own and one started by hand. A
+    // kernel lock, which its holder's end releases however it ends: a lock
+    // file naming a process id would take a new process of the same id (in
+    // a sandbox of its own, every start) for a live holder, and an age
+    // would take a slow update for a dead one.
+    FileLock lock;
+    const FileLock::Result locked = lock.tryLock(m_folder.path() + QStringLiteral("/update.lock"),
+                                                 FileLock::Mode::Exclusive, true);
+    if (locked != FileLock::Result::Locked) {
+        outcome.lines << line(locked == FileLock::Result::Busy
                                   ? QStringLiteral("update skipped: another update is running")
                                   : QStringLiteral("update failed: cannot write in %1; the engine in use stays")
                                         .arg(m_folder.path()));
@@ -65,15 +76,20 @@ EngineUpdater::Outcome EngineUpdater::run()
     removeStaleDownloads();
     ReleaseFetch fetch;
     outcome.result = updateEngine(fetch, &outcome.lines);
-    if (outcome.result == Result::Failed
-        || JsRuntimeFinder(m_folder.path(), qEnvironmentVariable("PATH")).find())
-        return outcome;
-    QString runtimeLine;
-    const bool fetched = RuntimeFetch(m_folder, m_sources.denoFolder).fetchDeno(fetch, &runtimeLine);
-    outcome.lines << line(runtimeLine);
-    if (!fetched)
-        outcome.result = Result::Failed;
+    updateRuntime(fetch, &outcome);
     return outcome;
+}
+
+void EngineUpdater::updateRuntime(ReleaseFetch &fetch, Outcome *outcome) const
+{
+    // deno runs the sites' own JavaScript, so a deno of our own is kept up
+    // to date; one the user put on PATH is the user's to update.
+    const bool ownDeno = QFileInfo(m_folder.runtimeFile(QStringLiteral("deno"))).isFile();
+    if (!ownDeno && JsRuntimeFinder(m_folder.path(), qEnvironmentVariable("PATH")).find())
+        return;
+    QString runtimeLine;
+    outcome->runtimeFailed = !RuntimeFetch(m_folder, m_sources.denoFolder).fetchDeno(fetch, &runtimeLine);
+    outcome->runtimeLine = line(runtimeLine);
 }
 
 EngineUpdater::Result EngineUpdater::updateEngine(ReleaseFetch &fetch, QStringList *lines)

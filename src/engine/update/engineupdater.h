@@ -27,14 +27,19 @@ struct EngineInUse {
 // release is newer than the engine in use and its _update_spec lines do not hold
 // it back, download the engine with its sums and signature into the engine
 // folder, verify all three, have a second process import it, and make it
-// current for the next start. Also fetches deno when the engine has no
-// JavaScript runtime. Whatever fails leaves the engine in use as it is.
+// current for the next start. Then the JavaScript runtime: deno is fetched
+// when the engine has none, and the engine folder's own deno is replaced
+// when a newer one is out. Whatever fails leaves the engine in use as it is.
 class EngineUpdater {
 public:
     enum class Result { Updated, Current, Failed };
     struct Outcome {
-        Result result = Result::Failed;
-        QStringList lines; // "engine: ..." lines saying what happened
+        Result result = Result::Failed; // of the engine
+        QStringList lines;              // "engine: ..." lines saying what happened to it
+        // The runtime's step, which runs whatever became of the engine's.
+        bool runtimeFailed = false;
+        QString runtimeLine; // empty when there was nothing to do
+        QStringList allLines() const;
     };
 
     EngineUpdater(const EngineFolder &folder, const UpdateSources &sources, const EngineInUse &inUse,
@@ -46,6 +51,7 @@ public:
 
 private:
     Result updateEngine(ReleaseFetch &fetch, QStringList *lines);
+    void updateRuntime(ReleaseFetch &fetch, Outcome *outcome) const;
     bool downloadAndInstall(ReleaseFetch &fetch, const ReleaseRecord &record, bool currentFailed, QString *error);
     void removeStaleDownloads() const;
 

@@ -10,6 +10,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -26,6 +27,12 @@ QString nameOf(const QUrl &url)
     return name.isEmpty() ? url.toDisplayString() : name;
 }
 
+QString durationText(int seconds)
+{
+    return seconds % 60 == 0 && seconds >= 120 ? QStringLiteral("%1 minutes").arg(seconds / 60)
+                                               : QStringLiteral("%1 seconds").arg(seconds);
+}
+
 bool looksLikeHtml(const QByteArray &start)
 {
     const QByteArray head = start.left(512).trimmed().toLower();
@@ -34,7 +41,9 @@ bool looksLikeHtml(const QByteArray &start)
 }
 } // namespace
 
-ReleaseFetch::ReleaseFetch()
+ReleaseFetch::ReleaseFetch() : ReleaseFetch(Deadlines()) {}
+
+ReleaseFetch::ReleaseFetch(const Deadlines &deadlines) : m_deadlines(deadlines)
 {
     // The proxy is set on this manager itself: Qt leaves loopback out of an
     // application-wide proxy.
@@ -63,7 +72,7 @@ QString ReleaseFetch::httpFailure(QNetworkReply *reply)
 }
 
 bool ReleaseFetch::transfer(const QUrl &url, const QByteArray &accept, qint64 expectedSize, qint64 limit,
-                            const Sink &sink, QString *error)
+                            int deadlineSeconds, const Sink &sink, QString *error)
 {
     auto failWith = [error](const QString &why) {
         if (error)
@@ -84,6 +93,7 @@ bool ReleaseFetch::transfer(const QUrl &url, const QByteArray &accept, qint64 ex
                       QStringLiteral("Quillow/%1").arg(QLatin1String(BuildSettings::applicationVersion)));
     request.setTransferTimeout(kStallSeconds * 1000);
     std::unique_ptr<QNetworkReply> reply(m_manager.get(request));
+    reply->setReadBufferSize(kReadBuffer);
 
     qint64 received = 0;
     bool checkedStart = false;
@@ -122,11 +132,33 @@ bool ReleaseFetch::transfer(const QUrl &url, const QByteArray &accept, qint64 ex
                 return refuse(sinkError);
         }
     };
+    // An error page is dropped as soon as its status is known: its body is
+    // not the file, and nothing would read it. A redirection Qt follows
+    // brings the next response's headers in its turn.
+    auto checkStatus = [&] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // (The redirection's target is not known yet; its header is.)
+        const bool followed = (status == 301 || status == 302 || status == 303 || status == 305 || status == 307
+                               || status == 308)
+                              && reply->hasRawHeader("Location");
+        if (status >= 300 && !followed && refusal.isEmpty())
+            refuse(httpFailure(reply.get()));
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, checkStatus);
     QObject::connect(reply.get(), &QIODevice::readyRead, take);
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // The stall time-out ends a host that sends nothing; this one a host
+    // that sends a byte now and then for ever.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        refuse(QStringLiteral("%1 did not arrive within %2").arg(name, durationText(deadlineSeconds)));
+    });
+    deadline.start(deadlineSeconds * 1000);
     if (!reply->isFinished())
         loop.exec();
+    deadline.stop();
     take();
     QObject::disconnect(reply.get(), nullptr, nullptr, nullptr);
 
@@ -157,7 +189,7 @@ std::optional<QByteArray> ReleaseFetch::fetch(const QUrl &url, const QByteArray 
         body += chunk;
         return true;
     };
-    if (!transfer(url, accept, -1, limit, sink, error))
+    if (!transfer(url, accept, -1, limit, m_deadlines.smallSeconds, sink, error))
         return std::nullopt;
     return body;
 }
@@ -180,7 +212,7 @@ bool ReleaseFetch::fetchToFile(const QUrl &url, qint64 expectedSize, qint64 limi
         }
         return true;
     };
-    if (!transfer(url, "application/octet-stream", expectedSize, limit, sink, error))
+    if (!transfer(url, "application/octet-stream", expectedSize, limit, m_deadlines.fileSeconds, sink, error))
         return false;
     if (sha256)
         *sha256 = hash.result().toHex();

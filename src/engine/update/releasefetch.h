@@ -16,7 +16,15 @@ class QNetworkReply;
 // transfer cut short, a file larger than announced, a write that failed.
 class ReleaseFetch {
 public:
+    // The longest a whole transfer may take, whatever trickles in: a small
+    // body (the release record, a sums file), and a file.
+    struct Deadlines {
+        int smallSeconds = 2 * 60;
+        int fileSeconds = 30 * 60;
+    };
+
     ReleaseFetch();
+    explicit ReleaseFetch(const Deadlines &deadlines);
 
     // A small body held in memory (the release record, a sums file), at most
     // `limit` bytes.
@@ -30,13 +38,17 @@ public:
 
     // Seconds without a byte before a transfer is given up.
     static constexpr int kStallSeconds = 30;
+    // What Qt's network thread may read ahead of us: without a bound it
+    // takes in whatever a host sends while a size check waits its turn.
+    static constexpr qint64 kReadBuffer = 4 * 1024 * 1024;
 
 private:
     using Sink = std::function<bool(const QByteArray &chunk, QString *error)>;
-    bool transfer(const QUrl &url, const QByteArray &accept, qint64 expectedSize, qint64 limit, const Sink &sink,
-                  QString *error);
+    bool transfer(const QUrl &url, const QByteArray &accept, qint64 expectedSize, qint64 limit, int deadlineSeconds,
+                  const Sink &sink, QString *error);
     static QString httpFailure(QNetworkReply *reply);
 
+    Deadlines m_deadlines;
     QNetworkAccessManager m_manager;
     std::optional<QString> m_proxyProblem;
 };

@@ -9,7 +9,7 @@
 namespace {
 QByteArray sha256FromDigest(const QString &digest)
 {
-    static const QRegularExpression form(QStringLiteral("^sha256:([0-9a-fA-F]{64})$"));
+    static const QRegularExpression form(QStringLiteral("\\Asha256:([0-9a-fA-F]{64})\\z"));
     const QRegularExpressionMatch match = form.match(digest);
     return match.hasMatch() ? match.captured(1).toLower().toLatin1() : QByteArray();
 }
@@ -17,7 +17,9 @@ QByteArray sha256FromDigest(const QString &digest)
 
 bool isEngineVersion(const QString &text)
 {
-    static const QRegularExpression version(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    // \z, not $: a $ also matches before a final line end, and a tag
+    // "2026.12.06\n" would name a file with a line end in its name.
+    static const QRegularExpression version(QStringLiteral("\\A[0-9]+(\\.[0-9]+)*\\z"));
     return text.size() <= 64 && version.match(text).hasMatch();
 }
 

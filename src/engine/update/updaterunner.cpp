@@ -40,7 +40,7 @@ void checkIfDue(const QString &program)
     // Noted before asking: a check that fails is not repeated within the day.
     settings->setValue(kLastCheckKey, now);
     settings->sync();
-    print(stderr, UpdateRunner::runOnce(program).lines);
+    print(stderr, UpdateRunner::runOnce(program).allLines());
 }
 } // namespace
 
@@ -83,5 +83,10 @@ int UpdateRunner::runCommand(int &argc, char **argv)
     const EngineUpdater::Outcome outcome = runOnce(QCoreApplication::applicationFilePath());
     const bool failed = outcome.result == EngineUpdater::Result::Failed;
     print(failed ? stderr : stdout, outcome.lines);
-    return failed ? 1 : 0;
+    if (!outcome.runtimeLine.isEmpty())
+        print(outcome.runtimeFailed ? stderr : stdout, {outcome.runtimeLine});
+    // The engine's own failure says most; deno's has a status of its own.
+    if (failed)
+        return kEngineFailed;
+    return outcome.runtimeFailed ? kRuntimeFailed : 0;
 }

@@ -13,8 +13,12 @@ public:
     static void startInBackground();
 
     // The --update-engine command: no window, the once-a-day limit ignored.
-    // Exit status 0 when the engine was updated or already current.
+    // Exit status 0 when the engine was updated or already current (and deno,
+    // when it had something to do, did it), kEngineFailed when the engine's
+    // update failed, kRuntimeFailed when only fetching deno failed.
     static int runCommand(int &argc, char **argv);
+    static constexpr int kEngineFailed = 1;
+    static constexpr int kRuntimeFailed = 2;
 
     static bool isCommand(int argc, char **argv);
 

@@ -95,6 +95,13 @@ private slots:
     void fullDiskLeavesTheEngine();
     void updateBringsTheEngineAndDeno();
     void automaticCheckAtMostOnceADay();
+    void updateLock_data();
+    void updateLock();
+    void engineFolderIsPrivate();
+    void endlessFileIsCutOff();
+    void ownDenoIsKeptUpToDate();
+    void denoRefused_data();
+    void denoRefused();
 
 private:
     QProcessEnvironment environment(const Home &home, const QString &release, bool runtimeOnPath) const;
@@ -329,8 +336,11 @@ void TestEngineUpdate::fullDiskLeavesTheEngine()
     QProcess mount;
     mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                                           QStringLiteral("size=1m"), QStringLiteral("tmpfs"), home.data()});
-    QVERIFY2(mount.waitForFinished(10000) && mount.exitCode() == 0,
-             qPrintable(QStringLiteral("this test mounts a small tmpfs and needs root: ") + QString::fromUtf8(mount.readAllStandardError())));
+    // Without root (or in a container that may not mount) there is no
+    // small file system to fill: the case is skipped with the reason.
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        QSKIP(qPrintable(QStringLiteral("mounting a small tmpfs needs root: ")
+                         + QString::fromUtf8(mount.readAllStandardError()).trimmed()));
     const auto unmount = qScopeGuard([&home] {
         // Lazily only when something still holds it: the folder goes with the test.
         if (QProcess::execute(QStringLiteral("umount"), {home.data()}) != 0)
@@ -451,6 +461,167 @@ void TestEngineUpdate::automaticCheckAtMostOnceADay()
     QVERIFY2(!third.filter(QStringLiteral(" loaded from ")).isEmpty(), qPrintable(third.join(QLatin1Char('\n'))));
     QCOMPARE(m_host.requests(record), 1);
     QVERIFY(third.filter(QStringLiteral("engine: update")).isEmpty());
+    // The request would come only after the warm-up, later than the
+    // program ran here; a check is noted before it asks, at once.
+    QSettings after(home.settingsFile(), QSettings::IniFormat);
+    QVERIFY2(!after.contains(QStringLiteral("engine/lastCheck")), "the check ran although updates are off");
+}
+
+void TestEngineUpdate::updateLock_data()
+{
+    QTest::addColumn<bool>("holderAlive");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("line");
+    // The lock names this test's process: alive, and of the same program
+    // name, as a new copy in a sandbox of its own is under the id of the
+    // copy that died before it.
+    QTest::newRow("a lock left by a dead update, naming a live process of that name")
+        << false << 0 << "engine: yt-dlp 2026.12.06 is held back at 2025.08.11";
+    QTest::newRow("a lock held by a live update, written two hours ago")
+        << true << 1 << "engine: update skipped: another update is running";
+}
+
+void TestEngineUpdate::updateLock()
+{
+    QFETCH(bool, holderAlive);
+    QFETCH(int, exitCode);
+    QFETCH(QString, line);
+    Home home;
+    installOldEngine(home);
+    const QString lockFile = home.engineFolder() + QStringLiteral("/update.lock");
+    QTemporaryDir elsewhere;
+    QLockFile held(holderAlive ? lockFile : elsewhere.filePath(QStringLiteral("update.lock")));
+    QVERIFY(held.tryLock(0));
+    if (holderAlive) {
+        QFile file(lockFile);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-2 * 60 * 60), QFileDevice::FileModificationTime));
+    } else {
+        // What a lock file of the dead update says, naming a live process.
+        QFile::remove(lockFile);
+        QVERIFY(QFile::copy(elsewhere.filePath(QStringLiteral("update.lock")), lockFile));
+    }
+    const Run run = update(home, QStringLiteral("locks"));
+    const QStringList said = run.engineLines(exitCode ? run.err : run.out);
+    QVERIFY2(run.exitCode == exitCode, qPrintable((run.out + run.err).join(QLatin1Char('\n'))));
+    QVERIFY2(!said.filter(line).isEmpty(), qPrintable((run.out + run.err).join(QLatin1Char('\n'))));
+}
+
+void TestEngineUpdate::engineFolderIsPrivate()
+{
+    // Made as the umask allows, by this or by an earlier version.
+    Home home;
+    installOldEngine(home);
+    QVERIFY(QFile::setPermissions(home.engineFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const Run run = update(home, QStringLiteral("private"));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err.join(QLatin1Char('\n'))));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileInfo folder(home.engineFolder());
+    QVERIFY(folder.isDir());
+    QCOMPARE(folder.permissions() & others, QFileDevice::Permissions());
+}
+
+void TestEngineUpdate::endlessFileIsCutOff()
+{
+    // A broken mirror that sends the engine file without end: the update
+    // refuses it, and takes in little more than the file's announced size.
+    Home home;
+    installOldEngine(home);
+    const QMap<QString, QByteArray> before = home.snapshot();
+    const Run run = update(home, QStringLiteral("endless"));
+    QCOMPARE(run.exitCode, 1);
+    const QStringList lines = run.engineLines(run.err);
+    QVERIFY2(lines.size() == 1 && lines.first().contains(QStringLiteral("yt-dlp is larger than the release record says")),
+             qPrintable(run.err.join(QLatin1Char('\n'))));
+    const qint64 sent = m_host.bytesSent(QStringLiteral("/endless/yt-dlp"));
+    QVERIFY2(sent > 0 && sent < 64LL * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes went out").arg(sent)));
+    QCOMPARE(home.snapshot(), before);
+}
+
+void TestEngineUpdate::ownDenoIsKeptUpToDate()
+{
+    // The engine folder holds an older deno than the one released: the
+    // daily check replaces it, and once it is current fetches nothing.
+    Home home;
+    installOldEngine(home);
+    const QString deno = home.engineFolder() + QStringLiteral("/deno");
+    {
+        QFile old(deno);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("#!/bin/sh\necho 'deno 2.3.0 (stable, release, x86_64-unknown-linux-gnu)'\n");
+    }
+    QVERIFY(QFile::setPermissions(deno, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QString error;
+    const QString zip = QStringLiteral("/deno/") + QFileInfo(ReleaseHost::denoZip(&error)).fileName();
+    const int zips = m_host.requests(zip);
+
+    const Run first = update(home, QStringLiteral("own-deno"));
+    const QString said = (first.out + first.err).join(QLatin1Char('\n'));
+    QVERIFY2(first.exitCode == 0, qPrintable(said));
+    const QRegularExpression replaced(QStringLiteral("^engine: deno (\\d+\\.\\d+\\.\\d+) is ready in ")
+                                      + QRegularExpression::escape(home.engineFolder())
+                                      + QStringLiteral(" for the engine's JavaScript challenges, in place of deno 2\\.3\\.0$"));
+    const QStringList lines = first.out.filter(replaced);
+    QVERIFY2(lines.size() == 1, qPrintable(said));
+    const QString version = replaced.match(lines.first()).captured(1);
+    QProcess run;
+    run.start(deno, {QStringLiteral("--version")});
+    QVERIFY(run.waitForFinished(30000));
+    QVERIFY2(run.readAllStandardOutput().startsWith("deno " + version.toLatin1() + ' '), "the engine folder's deno is not the new one");
+    QCOMPARE(m_host.requests(zip), zips + 1);
+
+    const Run second = update(home, QStringLiteral("own-deno"));
+    QVERIFY2(second.exitCode == 0, qPrintable(second.err.join(QLatin1Char('\n'))));
+    QVERIFY2(second.out.contains(QStringLiteral("engine: deno %1 in %2 is current").arg(version, home.engineFolder())),
+             qPrintable(second.out.join(QLatin1Char('\n'))));
+    QCOMPARE(m_host.requests(zip), zips + 1);
+}
+
+void TestEngineUpdate::denoRefused_data()
+{
+    QTest::addColumn<QString>("release");
+    QTest::addColumn<QString>("denoFolder"); // a release of the host, or an address
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("engineLine");
+    QTest::addColumn<QString>("denoLine");
+    const QString noRuntime = QStringLiteral("engine: no JavaScript runtime, and deno could not be fetched: ");
+    QTest::newRow("a deno older than 2.3 is not installed")
+        << "held-back" << "old-deno" << 2 << "engine: yt-dlp 2026.12.06 is held back at"
+        << noRuntime + "deno 2.2.9 is older than 2.3, the oldest the engine's challenges run in; not installed";
+    // 0.0.0.0 is this machine too: nothing leaves it, even before the fix.
+    QTest::newRow("deno over http from a host that is not loopback")
+        << "held-back" << "http://0.0.0.0:1/deno" << 2 << "engine: yt-dlp 2026.12.06 is held back at"
+        << noRuntime + "deno comes over https only, not from http://0.0.0.0:1/deno";
+    QTest::newRow("the engine's failure gives the status, deno's its line")
+        << "missing-file" << "old-deno" << 1 << "engine: update failed: 127.0.0.1 answered 404 Not Found for yt-dlp"
+        << noRuntime + "deno 2.2.9 is older than 2.3";
+}
+
+void TestEngineUpdate::denoRefused()
+{
+    QFETCH(QString, release);
+    QFETCH(QString, denoFolder);
+    QFETCH(int, exitCode);
+    QFETCH(QString, engineLine);
+    QFETCH(QString, denoLine);
+    Home home;
+    installOldEngine(home);
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("QUILLOW_DENO_RELEASES"),
+                 denoFolder.startsWith(QLatin1String("http")) ? denoFolder : m_host.folderUrl(denoFolder));
+    const Run run = update(home, release, false, extra);
+    const QString said = (run.out + run.err).join(QLatin1Char('\n'));
+    QVERIFY2(run.exitCode == exitCode, qPrintable(said));
+    // Each on its own line: the engine's where its outcome puts it, deno's failure on standard error.
+    QVERIFY2(!run.engineLines(exitCode == 1 ? run.err : run.out).filter(engineLine).isEmpty(), qPrintable(said));
+    const QStringList deno = run.engineLines(run.err).filter(QStringLiteral("JavaScript runtime"));
+    QVERIFY2(deno.size() == 1 && deno.first().startsWith(denoLine), qPrintable(said));
+    QVERIFY(!QFileInfo::exists(home.engineFolder() + QStringLiteral("/deno")));
+    const QStringList leftovers = QDir(home.engineFolder()).entryList({QStringLiteral(".download-*")}, QDir::Files | QDir::Hidden);
+    QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TestEngineUpdate)

@@ -74,6 +74,8 @@ void TestReleaseData::record_data()
                                               << qint64(0);
     QTest::newRow("a tag that could name a path") << recordWith("\"../2026.12.06\"", good) << false << QString()
                                                   << QByteArray() << qint64(0);
+    QTest::newRow("a tag ending in a line end") << recordWith("\"2026.12.06\\n\"", good) << false << QString()
+                                                << QByteArray() << qint64(0);
     QTest::newRow("no tag") << QByteArray("{\"assets\": []}") << false << QString() << QByteArray() << qint64(0);
     QTest::newRow("an HTML page") << QByteArray("<!DOCTYPE html><html><body>Rate limited</body></html>") << false
                                   << QString() << QByteArray() << qint64(0);
