@@ -147,9 +147,11 @@ py::dict MediaEngine::Impl::params() const
         if (it.key() == QLatin1String("outtmpl"))
             continue;
         // The engine's own name for every language; its old flag is deprecated.
+        // A stream's live chat replay comes as one more "language": a JSON
+        // file as large as the video, no subtitle at all.
         if (it.key() == QLatin1String("allsubtitles")) {
             if (it.value().toBool())
-                p["subtitleslangs"] = toPython(QStringList{QStringLiteral("all")});
+                p["subtitleslangs"] = toPython(QStringList{QStringLiteral("all"), QStringLiteral("-live_chat")});
             continue;
         }
         p[py::str(it.key().toStdString())] = toPython(it.value());

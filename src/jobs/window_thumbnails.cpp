@@ -1,7 +1,7 @@
 // Thumbnails: starting a fetch and showing its picture.
 #include "app/window.h"
 #include "workers/imagethread.h"
-#include "workers/safeimage.h"
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 
@@ -19,6 +19,8 @@ void Window::image_url(QVariantList values)
         previous->quit();
     }
     auto *worker = new ImageThread(values.at(1).toString(), row);
+    if (row >= 1 && row <= imageList.size())
+        worker->setLabelSize(imageList.at(row - 1)->size(), imageList.at(row - 1)->devicePixelRatioF());
     storeWorker(key, worker);
     connect(worker, &ImageThread::imageThread_signal, this, &Window::getImage, Qt::QueuedConnection);
     // A fetch that hangs must not outlive the window's interest in it.
@@ -35,7 +37,7 @@ void Window::getImage(QVariantList values)
         return;
     QLabel *thumb = imageList.at(row - 1);
     thumb->setScaledContents(true);
-    // Kept at the label's size: a full-size picture would cost megabytes per row.
-    thumb->setPixmap(QPixmap::fromImage(
-        thumbnailForLabel(decodeThumbnail(values.at(0).toByteArray()), thumb->size(), thumb->devicePixelRatioF())));
+    // Decoded by the fetcher at the label's size: a full-size picture would
+    // cost megabytes per row.
+    thumb->setPixmap(QPixmap::fromImage(values.at(0).value<QImage>()));
 }

@@ -1,6 +1,7 @@
 #include "workers/imagethread.h"
 #include "analysis/httpproxy.h"
 #include "analysis/proxyport.h"
+#include "workers/safeimage.h"
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -70,6 +71,12 @@ ImageThread::ImageThread(const QString &url, int localrow) : m_url(url), m_local
 
 void ImageThread::run() { imageDownload(); }
 
+void ImageThread::setLabelSize(const QSize &size, qreal devicePixelRatio)
+{
+    m_labelSize = size;
+    m_devicePixelRatio = devicePixelRatio;
+}
+
 bool ImageThread::fetchable(const QUrl &address)
 {
     // Qt would also read file: and data: addresses; a thumbnail is only ever
@@ -127,6 +134,10 @@ void ImageThread::imageDownload()
     QNetworkAccessManager manager;
     manager.setProxy(*proxy);
     const std::optional<QByteArray> body = fetch(manager, address);
-    if (body)
-        emit imageThread_signal(QVariantList{*body, m_localrow});
+    if (!body)
+        return;
+    // Decoded here, not on the GUI thread: a large picture would hold every
+    // row still while it decodes, once per row that shows it.
+    const QImage picture = decodeForLabel(*body, m_labelSize, m_devicePixelRatio);
+    emit imageThread_signal(QVariantList{picture, m_localrow});
 }

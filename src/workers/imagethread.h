@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QThread>
 #include <QVariantList>
@@ -10,12 +11,16 @@ class QNetworkProxy;
 class QNetworkReply;
 class QUrl;
 
-// Fetches one thumbnail with a single GET, through the local proxy when there is one.
+// Fetches one thumbnail with a single GET, through the local proxy when there
+// is one, and decodes it here at the size its label shows.
 class ImageThread : public QThread {
     Q_OBJECT
 public:
     ImageThread(const QString &url, int localrow);
     void imageDownload();
+    // The label the picture is for, set before the start: the picture is
+    // decoded at its size in device pixels.
+    void setLabelSize(const QSize &size, qreal devicePixelRatio);
 
     // A body past this size is refused and the fetch ends without a report.
     static constexpr qint64 kMaxBody = 32LL * 1024 * 1024;
@@ -25,7 +30,8 @@ public:
     static std::optional<QNetworkProxy> proxyFor(const std::optional<QString> &port);
 
 signals:
-    void imageThread_signal(QVariantList values); // [body bytes, row]
+    // [picture (QImage, null when the body is no picture it takes), row]
+    void imageThread_signal(QVariantList values);
 
 protected:
     void run() override;
@@ -38,4 +44,6 @@ private:
 
     QString m_url;
     int m_localrow;
+    QSize m_labelSize;
+    qreal m_devicePixelRatio = 1.0;
 };

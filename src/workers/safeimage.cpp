@@ -11,7 +11,13 @@ bool SafeImage::acceptableSize(const QSize &size)
     return qint64(size.width()) * size.height() <= kMaxPixels;
 }
 
-QImage decodeThumbnail(const QByteArray &body)
+bool SafeImage::acceptableFormat(const QByteArray &format)
+{
+    const QByteArray name = format.toLower();
+    return name == "jpeg" || name == "jpg" || name == "png" || name == "webp" || name == "gif";
+}
+
+QImage decodeThumbnail(const QByteArray &body, const QSize &scaledTo)
 {
     if (body.isEmpty())
         return QImage();
@@ -19,11 +25,27 @@ QImage decodeThumbnail(const QByteArray &body)
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    if (!SafeImage::acceptableFormat(reader.format()))
+        return QImage();
     // A few bytes may declare a picture of gigabytes: look before decoding.
     // A format that cannot tell its size without decoding is refused too.
     if (!SafeImage::acceptableSize(reader.size()))
         return QImage();
+    if (scaledTo.isValid() && !scaledTo.isEmpty())
+        reader.setScaledSize(scaledTo);
     return reader.read();
+}
+
+QImage decodeForLabel(const QByteArray &body, const QSize &labelSize, qreal dpr)
+{
+    const qreal ratio = dpr > 0 ? dpr : 1.0;
+    if (labelSize.isEmpty())
+        return decodeThumbnail(body);
+    QImage image = decodeThumbnail(body, labelSize * ratio);
+    if (!image.isNull())
+        image.setDevicePixelRatio(ratio);
+    return image;
 }
 
 QImage thumbnailForLabel(const QImage &image, const QSize &labelSize, qreal dpr)

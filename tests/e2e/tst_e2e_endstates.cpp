@@ -75,6 +75,48 @@ qint64 dashStreamBytes(const TestSite &site, const QString &formatId)
     return total;
 }
 
+// All bytes of the site's one HLS variant: its TS segments.
+qint64 hlsStreamBytes(const TestSite &site)
+{
+    qint64 total = 0;
+    for (int k = 0; k < 100; ++k) {
+        const qint64 segment = remoteSize(site.url(QStringLiteral("/hls/video%1.ts").arg(k)));
+        if (segment < 0)
+            return k ? total : -1;
+        total += segment;
+    }
+    return -1;
+}
+
+// The container ffprobe finds in a file ("mpegts", "mov,mp4,m4a,3gp,3g2,mj2"), or empty.
+QString containerOf(const QString &file)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("format=format_name"), QStringLiteral("-of"),
+                                            QStringLiteral("csv=p=0"), file});
+    if (!probe.waitForFinished(60000))
+        return QString();
+    return QString::fromLatin1(probe.readAllStandardOutput()).trimmed();
+}
+
+// Fills a file system of `total` bytes until `room` bytes are left.
+bool leaveRoom(const QString &filler, qint64 total, qint64 room)
+{
+    QFile f(filler);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block(64 * 1024, 'x');
+    qint64 left = total - room;
+    while (left > 0) {
+        const qint64 written = f.write(block.constData(), qMin<qint64>(left, block.size()));
+        if (written <= 0)
+            return false;
+        left -= written;
+    }
+    return f.flush();
+}
+
 // A small tmpfs, mounted for one test and unmounted with it.
 class TmpfsMount {
 public:
@@ -242,6 +284,55 @@ private slots:
         QVERIFY2(files.size() == 1, qPrintable(files.join('|'))); // the streams are gone into the merge
         QVERIFY(mp4[0].endsWith(QLatin1String("_Harbor Lights Test.mp4")));
         QCOMPARE(streamKinds(folder + QLatin1Char('/') + mp4[0]), QStringList({"audio", "video"}));
+    }
+
+    // One HLS variant of video and audio, remuxed from MPEG-TS to MP4 after
+    // the transfer. The remux finds no room: the row fails, the transfer is
+    // kept and no partial remux is left. Room made, the retry remuxes it and
+    // the row completes with a real MP4.
+    void remuxFailsOnAFullDiskThenRetryCompletes()
+    {
+        if (standInMerger)
+            QSKIP("no tmpfs can be mounted here, and the stand-in ffmpeg only stands in for merges");
+        const QString folder = root.path() + QStringLiteral("/remux");
+        QVERIFY(QDir().mkpath(folder));
+        TmpfsMount disk(folder, QStringLiteral("1m"));
+        QVERIFY2(disk.mounted(), qPrintable(disk.error()));
+        const qint64 transfer = hlsStreamBytes(*site);
+        QVERIFY(transfer > 0);
+        // Room for the transfer while its last piece is joined on, not for a
+        // remuxed copy beside it.
+        const QString filler = folder + QStringLiteral("/filler");
+        QVERIFY(leaveRoom(filler, 1024 * 1024, transfer * 17 / 10));
+
+        Window w;
+        const QString address = site->url(QStringLiteral("/titled.html?title=Remux%20Test&content=hls"));
+        const int row = pasteAndDownload(w, address, folder, {}, kLong);
+        QVERIFY(row);
+        QCOMPARE(w.progressBarList[row - 1]->maximum(), 100);
+        QTRY_VERIFY_WITH_TIMEOUT(rowFailed(w, row), kLong);
+        Download *first = currentDownload(w, row);
+        QTRY_VERIFY_WITH_TIMEOUT(first->isFinished(), kLong);
+        QStringList files = QDir(folder).entryList(QDir::Files);
+        files.removeOne(QStringLiteral("filler"));
+        QVERIFY2(files.filter(QStringLiteral(".temp.")).isEmpty(), qPrintable(files.join('|')));
+        QVERIFY2(files.size() == 1 && files[0].endsWith(QLatin1String("_Remux Test.mp4")), qPrintable(files.join('|')));
+        // The transfer as it came, whole, waiting for its remux.
+        QCOMPARE(QFileInfo(folder + QLatin1Char('/') + files[0]).size(), transfer);
+
+        QVERIFY(QFile::remove(filler));
+        w.retryList[row - 1]->click();
+        Download *second = currentDownload(w, row);
+        QVERIFY(second != first);
+        QTRY_VERIFY_WITH_TIMEOUT(second->isFinished(), kLong);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(completedLook(w, row), 5000);
+        QCOMPARE(w.lable11List[row - 1]->text(), QStringLiteral("Completed: 100%"));
+        files = QDir(folder).entryList(QDir::Files);
+        QVERIFY2(files.size() == 1 && files[0].endsWith(QLatin1String("_Remux Test.mp4")), qPrintable(files.join('|')));
+        const QString remuxed = folder + QLatin1Char('/') + files[0];
+        QVERIFY2(containerOf(remuxed).contains(QLatin1String("mp4")), qPrintable(containerOf(remuxed)));
+        QCOMPARE(streamKinds(remuxed), QStringList({"audio", "video"}));
     }
 
     // A video stream of two pieces encoded apart and joined byte for byte, as

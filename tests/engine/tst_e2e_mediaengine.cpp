@@ -180,6 +180,28 @@ private slots:
         QVERIFY(files[1].endsWith(QLatin1String(".mp4")));
     }
 
+    // "All" subtitles are the languages of the video, not a stream's chat
+    // replay, which the engine offers as one more language.
+    void allSubtitlesLeaveOutTheLiveChat()
+    {
+        QTemporaryDir root;
+        QVariantMap settings{{QStringLiteral("outtmpl"), root.path() + QStringLiteral("/c_%(title)s.%(ext)s")},
+                             {QStringLiteral("format"), QStringLiteral("0")},
+                             {QStringLiteral("noplaylist"), true},
+                             {QStringLiteral("allsubtitles"), true},
+                             {QStringLiteral("writesubtitles"), true}};
+        MediaEngine engine(settings);
+        EngineFailure failure;
+        MediaInfo info;
+        QVERIFY(engine.extract(site->url(QStringLiteral("/chat.html")), &info, &failure));
+        QVERIFY2(engine.download(&failure), qPrintable(failure.message));
+        QStringList files = QDir(root.path()).entryList(QDir::Files);
+        files.sort();
+        QVERIFY2(files.size() == 2 && files[0].endsWith(QLatin1String(".en.vtt")) && files[1].endsWith(QLatin1String(".mp4")),
+                 qPrintable(files.join('|')));
+        QCOMPARE(site->requestCount(QStringLiteral("/chat.live_chat.vtt")), 0);
+    }
+
     // Without the engine's default of skipping lost pieces, a fragment that
     // cannot be fetched fails the attempt instead of leaving a hole.
     void missingPieceFailsTheAttempt()

@@ -118,6 +118,17 @@ bool near(const QColor &a, const QColor &b)
     return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
 }
 
+// A small JPEG whose frame header declares 16384 x 4096.
+QByteArray declaredHugeJpeg()
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes = encoded(image, "JPEG");
+    const int sof = bytes.indexOf(QByteArray::fromHex("ffc0"));
+    bytes.replace(sof + 5, 4, QByteArray::fromHex("10004000")); // height 4096, width 16384
+    return bytes;
+}
+
 int closedPort()
 {
     QTcpServer probe;
@@ -181,6 +192,11 @@ private slots:
         canned.routes["/big-streamed.jpg"] = response("200 OK", "", big);
         canned.routes["/bomb.png"] = response("200 OK", "", pictureBomb());
         canned.routes["/hang.jpg"] = kHang;
+        QImage hd(1280, 720, QImage::Format_RGB32);
+        hd.fill(Qt::red);
+        canned.routes["/hd.jpg"] = response("200 OK", "", encoded(hd, "JPEG"));
+        canned.routes["/declared-huge.jpg"] = response("200 OK", "", declaredHugeJpeg());
+        canned.routes["/picture.bmp"] = response("200 OK", "", encoded(threeBands(), "BMP"));
         QVERIFY(files.isValid());
         threeBands().save(files.filePath(QStringLiteral("local.png")));
     }
@@ -254,6 +270,44 @@ private slots:
             QVERIFY(near(grab.pixelColor(45, y), Qt::green));
             QVERIFY(near(grab.pixelColor(87, y), Qt::blue));
         }
+    }
+
+    // The fetcher hands the window a picture already decoded at the label's
+    // size in device pixels; the window decodes nothing.
+    void pictureArrivesDecodedAtTheLabelSize_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("1280x720 jpeg") << QByteArray("/hd.jpg") << true;
+        QTest::newRow("small jpeg declaring 16384 x 4096") << QByteArray("/declared-huge.jpg") << false;
+        QTest::newRow("bmp, no thumbnail format") << QByteArray("/picture.bmp") << false;
+    }
+    void pictureArrivesDecodedAtTheLabelSize()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, picture);
+        Row row;
+        row.window.image_url({row.number(), canned.url(path.constData())});
+        QThread *worker = row.window.thread_pool.value(QStringLiteral("thread_pool_image") + QString::number(row.number()));
+        QVERIFY(worker);
+        // The canned server answers only once this thread runs its events again.
+        QVariantList handed;
+        connect(qobject_cast<ImageThread *>(worker), &ImageThread::imageThread_signal, this,
+                [&handed](const QVariantList &values) { handed = values; }, Qt::DirectConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 30000);
+        QCOMPARE(handed.size(), 2);
+        QCOMPARE(handed.at(0).userType(), int(QMetaType::QImage));
+        const QImage image = handed.at(0).value<QImage>();
+        QCOMPARE(image.isNull(), !picture);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(shownPixmap(row.label).isNull(), !picture);
+        if (!picture)
+            return;
+        const qreal dpr = row.label->devicePixelRatioF();
+        QCOMPARE(image.size(), QSize(90, 90) * dpr);
+        QCOMPARE(image.devicePixelRatio(), dpr);
+        QVERIFY(near(image.pixelColor(45, 45), Qt::red));
     }
 
     void redirectIsFollowed()

@@ -24,6 +24,9 @@ Pages (titles are what the engine reads):
   /audio.html     "Tone Only Test": one <audio> of /audio.m4a, nothing else.
   /subs.html      "Subtitled Clip Test": a <video> of /plain.mp4 holding a
                   <track> of /subs.en.vtt (English); such a page has no duration.
+  /chat.html      "Chat Replay Test": like /subs.html, plus a second <track>
+                  of the language "live_chat" (/chat.live_chat.vtt), as a
+                  stream's chat replay comes.
   /long.html      "Long Clip Test": one <video> of /long.mp4, a single file of
                   a few MB (noisy 256x144 video and audio), too big to sit in
                   the socket buffers, so a reader that stops stalls the server.
@@ -141,6 +144,14 @@ PAGES = {
 <body><video controls poster="{base}/thumb.jpg">
 <source src="{base}/plain.mp4" type="video/mp4">
 <track kind="subtitles" src="{base}/subs.en.vtt" srclang="en" label="English">
+</video></body></html>
+''',
+    '/chat.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Chat Replay Test</title></head>
+<body><video controls poster="{base}/thumb.jpg">
+<source src="{base}/plain.mp4" type="video/mp4">
+<track kind="subtitles" src="{base}/subs.en.vtt" srclang="en" label="English">
+<track kind="subtitles" src="{base}/chat.live_chat.vtt" srclang="live_chat" label="Live chat">
 </video></body></html>
 ''',
     '/long.html': '''<!DOCTYPE html>
@@ -330,8 +341,9 @@ def make_short_media(root, video, tone, h264):
            os.path.join(root, 'thumb-wide.jpg'))
     ffmpeg('-f', 'lavfi', '-i', 'testsrc=size=1280x720:duration=1', '-frames:v', '1',
            os.path.join(root, 'thumb-hd.jpg'))
-    with open(os.path.join(root, 'subs.en.vtt'), 'w', encoding='utf-8') as f:
-        f.write(VTT)
+    for name in ('subs.en.vtt', 'chat.live_chat.vtt'):
+        with open(os.path.join(root, name), 'w', encoding='utf-8') as f:
+            f.write(VTT)
     os.makedirs(os.path.join(root, 'hls'))
     ffmpeg(*video, *tone, *h264, '-s', '320x180', '-c:a', 'aac', '-b:a', '64k', '-f', 'hls',
            '-hls_time', str(DURATION // 2), '-hls_playlist_type', 'vod',

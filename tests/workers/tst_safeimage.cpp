@@ -48,6 +48,19 @@ QByteArray declaredPng(quint32 width, quint32 height)
         + pngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + pngChunk("IEND", QByteArray());
 }
 
+// A small JPEG whose frame header declares the given size: a real 16 x 16
+// picture with its SOF0 dimensions rewritten.
+QByteArray declaredJpeg(quint16 width, quint16 height)
+{
+    QByteArray bytes = encoded({16, 16}, "JPEG");
+    const int sof = bytes.indexOf(QByteArray::fromHex("ffc0"));
+    if (sof < 0)
+        return QByteArray();
+    qToBigEndian(height, bytes.data() + sof + 5);
+    qToBigEndian(width, bytes.data() + sof + 7);
+    return bytes;
+}
+
 QByteArray le16(quint16 value)
 {
     QByteArray bytes(2, 0);
@@ -82,6 +95,10 @@ private slots:
         QTest::newRow("png declaring 100000 x 100000") << declaredPng(100000, 100000) << QSize();
         QTest::newRow("png declaring a side past 16384") << declaredPng(16385, 1) << QSize();
         QTest::newRow("gif declaring 65535 x 65535") << declaredGif(65535, 65535) << QSize();
+        QTest::newRow("small jpeg declaring 16384 x 4096") << declaredJpeg(16384, 4096) << QSize();
+        QTest::newRow("bmp picture") << encoded({16, 16}, "BMP") << QSize();
+        QTest::newRow("ppm picture") << encoded({16, 16}, "PPM") << QSize();
+        QTest::newRow("xpm picture") << encoded({16, 16}, "XPM") << QSize();
     }
     void decodes()
     {
@@ -98,8 +115,9 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("ordinary thumbnail") << QSize(1280, 720) << true;
-        QTest::newRow("64 megapixels exactly") << QSize(16384, 4096) << true;
-        QTest::newRow("one row past 64 megapixels") << QSize(16384, 4097) << false;
+        QTest::newRow("16 megapixels exactly") << QSize(4096, 4096) << true;
+        QTest::newRow("one row past 16 megapixels") << QSize(4096, 4097) << false;
+        QTest::newRow("16384 x 4096") << QSize(16384, 4096) << false;
         QTest::newRow("side past 16384") << QSize(16385, 1) << false;
         QTest::newRow("tall side past 16384") << QSize(1, 16385) << false;
         QTest::newRow("unknown size") << QSize() << false;
@@ -112,8 +130,41 @@ private slots:
         QCOMPARE(SafeImage::acceptableSize(size), accepted);
     }
 
+    // Decoded straight to what the label shows, in device pixels.
+    void decodesAtTheLabelSize_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QSize>("kept");
+        QTest::newRow("1280x720 jpeg on an ordinary screen") << encoded({1280, 720}, "JPEG") << 1.0 << QSize(90, 90);
+        QTest::newRow("1280x720 jpeg at twice the pixels") << encoded({1280, 720}, "JPEG") << 2.0 << QSize(180, 180);
+        QTest::newRow("640x90 png at one and a half") << encoded({640, 90}, "PNG") << 1.5 << QSize(135, 135);
+        QTest::newRow("64x36 webp, smaller than the label") << encoded({64, 36}, "WEBP") << 1.0 << QSize(90, 90);
+        QTest::newRow("small jpeg declaring 16384 x 4096") << declaredJpeg(16384, 4096) << 1.0 << QSize();
+        QTest::newRow("bmp picture") << encoded({1280, 720}, "BMP") << 1.0 << QSize();
+    }
+    void decodesAtTheLabelSize()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(qreal, dpr);
+        QFETCH(QSize, kept);
+        const QImage shown = decodeForLabel(body, QSize(90, 90), dpr);
+        QCOMPARE(shown.isNull(), !kept.isValid());
+        if (!kept.isValid())
+            return;
+        QCOMPARE(shown.size(), kept);
+        QCOMPARE(shown.devicePixelRatio(), dpr);
+        QVERIFY(qAbs(QColor(shown.pixel(kept.width() / 2, kept.height() / 2)).red() - 200) < 16);
+    }
+
     void bombsAreRecognisedAsPictures()
     {
+        // The declared JPEG must parse as a picture of that size, too.
+        QByteArray jpeg = declaredJpeg(16384, 4096);
+        QBuffer jpegBuffer(&jpeg);
+        QImageReader jpegReader(&jpegBuffer);
+        QCOMPARE(jpegReader.format(), QByteArray("jpeg"));
+        QCOMPARE(jpegReader.size(), QSize(16384, 4096));
         // The crafted headers must really parse, or the refusal above proves nothing.
         QByteArray png = declaredPng(100000, 100000);
         QBuffer pngBuffer(&png);
