@@ -202,6 +202,28 @@ private slots:
         QCOMPARE(site->requestCount(QStringLiteral("/chat.live_chat.vtt")), 0);
     }
 
+    // The remux of an HLS transfer fails and its partial output cannot be
+    // removed (as when a virus scanner holds it on Windows; here a folder
+    // stands in its place): the attempt fails telling what to remove, and
+    // the transfer stays for a retry.
+    void outputThatCannotBeRemovedIsNamed()
+    {
+        QTemporaryDir root;
+        const QString stem = root.path() + QStringLiteral("/r_Remux Test");
+        QVERIFY(QDir().mkpath(stem + QStringLiteral(".temp.mp4/held")));
+        QVariantMap settings{{QStringLiteral("outtmpl"), root.path() + QStringLiteral("/r_%(title)s.%(ext)s")},
+                             {QStringLiteral("format"), QStringLiteral("300")},
+                             {QStringLiteral("merge_output_format"), QStringLiteral("mp4")},
+                             {QStringLiteral("noplaylist"), true}};
+        MediaEngine engine(settings);
+        EngineFailure failure;
+        QVERIFY(engine.extract(site->url(QStringLiteral("/titled.html?title=Remux%20Test&content=hls")), nullptr, &failure));
+        QVERIFY(!engine.download(&failure));
+        QVERIFY2(failure.message.contains(QStringLiteral("remove ") + stem + QStringLiteral(".temp.mp4 before retrying")),
+                 qPrintable(failure.message));
+        QVERIFY(QFileInfo(stem + QStringLiteral(".mp4")).size() > 0);
+    }
+
     // Without the engine's default of skipping lost pieces, a fragment that
     // cannot be fetched fails the attempt instead of leaving a hole.
     void missingPieceFailsTheAttempt()
