@@ -68,6 +68,8 @@ int main(int argc, char **argv)
     std::printf("decode 1280x720 JPEG (%d bytes), median of 50:\n", int(hd.size()));
     std::printf("  QImage::fromData      %8.0f us\n", medianMicros(50, [&] { QImage::fromData(hd); }));
     std::printf("  decodeThumbnail       %8.0f us\n", medianMicros(50, [&] { decodeThumbnail(hd); }));
+    std::printf("  decodeForLabel 90x90  %8.0f us\n", medianMicros(50, [&] { decodeForLabel(hd, {90, 90}, 1.0); }));
+    std::printf("  decodeForLabel 180x180%8.0f us\n", medianMicros(50, [&] { decodeForLabel(hd, {90, 90}, 2.0); }));
     std::printf("decode 160x90 JPEG (%d bytes), median of 200:\n", int(small.size()));
     std::printf("  QImage::fromData      %8.1f us\n", medianMicros(200, [&] { QImage::fromData(small); }));
     std::printf("  decodeThumbnail       %8.1f us\n", medianMicros(200, [&] { decodeThumbnail(small); }));

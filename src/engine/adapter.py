@@ -275,17 +275,17 @@ class StepCheck:
                    for path in self.inputs)
         return max(1, min(wanted, held) if held else wanted)
 
-    def verify(self, options, wanted):
-        for path in self.outputs:
-            found = stream_kinds(self.program, path) if os.path.isfile(path) else []
-            if len(found) < wanted:
-                raise StepFailed('%s holds %d of its %d streams (a full disk?)' % (path, len(found), wanted))
-            if not is_stream_copy(options):
-                continue
-            share = COPY_SHARE_FROM_MPEGTS if any(is_mpegts(p) for p in self.inputs) else COPY_SHARE
-            size = os.path.getsize(path)
-            if size < self.size * share:
-                raise StepFailed('%s has %d bytes, a stream copy of %d bytes (a full disk?)' % (path, size, self.size))
+    def verify(self, path, options, wanted):
+        found = stream_kinds(self.program, path) if os.path.isfile(path) else []
+        if len(found) < wanted:
+            raise StepFailed('%s holds %d of its %d streams (a full disk?)' % (path, len(found), wanted))
+        if not is_stream_copy(options):
+            return
+        share = COPY_SHARE_FROM_MPEGTS if any(is_mpegts(p) for p in self.inputs) else COPY_SHARE
+        size = os.path.getsize(path)
+        if size < self.size * share:
+            raise StepFailed('%s has %d bytes, too few for a stream copy of %d bytes (a full disk?)'
+                             % (path, size, self.size))
 
 
 _step = threading.local()  # the record the running post-processing step works on
@@ -303,7 +303,7 @@ def guarded_run(run_ffmpeg):
             result = run_ffmpeg(self, input_path_opts, output_path_opts, *args, **kwargs)
             for path, options in output_path_opts:
                 if path in check.outputs:
-                    check.verify(options, wanted)
+                    check.verify(path, options, wanted)
         except BaseException:
             for path in check.outputs:
                 if path not in check.inputs:

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <memory>
@@ -222,6 +223,36 @@ private slots:
         QVERIFY2(failure.message.contains(QStringLiteral("remove ") + stem + QStringLiteral(".temp.mp4 before retrying")),
                  qPrintable(failure.message));
         QVERIFY(QFileInfo(stem + QStringLiteral(".mp4")).size() > 0);
+    }
+
+    // The remux of an HLS transfer ends with success but writes a fraction
+    // of the stream copy (a stand-in ffmpeg, which the engine is told to take
+    // from its folder): the attempt fails, the short output is removed and
+    // the transfer is kept for a retry.
+    void shortStreamCopyFailsTheAttempt()
+    {
+        QTemporaryDir root;
+        QTemporaryFile marker;
+        QVERIFY(marker.open());
+        qputenv("QUILLOW_SHORT_COPY_MARKER", QFile::encodeName(marker.fileName()));
+        QVariantMap settings{{QStringLiteral("outtmpl"), root.path() + QStringLiteral("/s_%(title)s.%(ext)s")},
+                             {QStringLiteral("format"), QStringLiteral("300")},
+                             {QStringLiteral("merge_output_format"), QStringLiteral("mp4")},
+                             {QStringLiteral("noplaylist"), true},
+                             {QStringLiteral("ffmpeg_location"), QStringLiteral(QUILLOW_TESTS_DIR "/e2e/standin")}};
+        MediaEngine engine(settings);
+        EngineFailure failure;
+        QVERIFY(engine.extract(site->url(QStringLiteral("/titled.html?title=Short%20Test&content=hls")), nullptr, &failure));
+        const bool done = engine.download(&failure);
+        qunsetenv("QUILLOW_SHORT_COPY_MARKER");
+        QVERIFY(!done);
+        QVERIFY2(failure.message.contains(QLatin1String("stream copy")), qPrintable(failure.message));
+        QCOMPARE(QDir(root.path()).entryList(QDir::Files), QStringList{QStringLiteral("s_Short Test.mp4")});
+        // The transfer as it came: MPEG-TS, waiting for its remux.
+        QFile kept(root.path() + QStringLiteral("/s_Short Test.mp4"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        const QByteArray head = kept.read(189);
+        QVERIFY(head.size() == 189 && head[0] == 0x47 && head[188] == 0x47);
     }
 
     // Without the engine's default of skipping lost pieces, a fragment that
