@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QSemaphore>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QtTest>
 
 #include <memory>
@@ -49,10 +48,16 @@ int ffprobeStreams(const QString &file)
 class TestMediaEngine : public QObject {
     Q_OBJECT
     std::unique_ptr<TestSite> site;
+    QTemporaryDir markers;
+    // While this file exists, the stand-in ffmpeg writes short stream copies.
+    QString shortCopyMarker() const { return markers.filePath(QStringLiteral("short-copy")); }
 
 private slots:
     void initTestCase()
     {
+        // Before the engine starts: it hands its programs the environment it found then.
+        QVERIFY(markers.isValid());
+        qputenv("QUILLOW_SHORT_COPY_MARKER", QFile::encodeName(shortCopyMarker()));
         MediaEngine::startInterpreter();
         site = std::make_unique<TestSite>();
         QVERIFY2(site->isRunning(), qPrintable(site->errorText()));
@@ -232,9 +237,9 @@ private slots:
     void shortStreamCopyFailsTheAttempt()
     {
         QTemporaryDir root;
-        QTemporaryFile marker;
-        QVERIFY(marker.open());
-        qputenv("QUILLOW_SHORT_COPY_MARKER", QFile::encodeName(marker.fileName()));
+        QFile marker(shortCopyMarker());
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
         QVariantMap settings{{QStringLiteral("outtmpl"), root.path() + QStringLiteral("/s_%(title)s.%(ext)s")},
                              {QStringLiteral("format"), QStringLiteral("300")},
                              {QStringLiteral("merge_output_format"), QStringLiteral("mp4")},
@@ -244,7 +249,7 @@ private slots:
         EngineFailure failure;
         QVERIFY(engine.extract(site->url(QStringLiteral("/titled.html?title=Short%20Test&content=hls")), nullptr, &failure));
         const bool done = engine.download(&failure);
-        qunsetenv("QUILLOW_SHORT_COPY_MARKER");
+        QVERIFY(marker.remove());
         QVERIFY(!done);
         QVERIFY2(failure.message.contains(QLatin1String("stream copy")), qPrintable(failure.message));
         QCOMPARE(QDir(root.path()).entryList(QDir::Files), QStringList{QStringLiteral("s_Short Test.mp4")});
