@@ -34,16 +34,17 @@ void FormatThread::formatDownload()
         // Every kind of failure, not only the engine's four, takes the
         // failure form: otherwise the row would stay "Analyzing..." for ever.
         if (!engine.extract(m_url, &info, &failure))
-            return fail();
+            return fail(failure.message);
         instance = engine.instance();
     }
     const ResolutionOf resolutionOf = [&instance](const MediaFormat &f) { return instance.resolution(f); };
     if (!hasUsableVideoFormat(info, resolutionOf))
-        return fail();
+        return fail(QStringLiteral("the page offers no video format the program can download"));
     emit formatThread_signal({QVariant::fromValue(info), m_url, m_row, QVariant::fromValue(instance)});
 }
 
-void FormatThread::fail()
+void FormatThread::fail(const QString &message)
 {
-    emit formatThread_exception({QStringLiteral("error"), m_row});
+    // The engine's message rides at the end, for the row's tooltip.
+    emit formatThread_exception({QStringLiteral("error"), m_row, message});
 }

@@ -12,13 +12,13 @@ public:
 
 signals:
     void formatThread_signal(QVariantList values);    // [MediaInfo, url, row, EngineInstance]
-    void formatThread_exception(QVariantList values); // ["error", row]
+    void formatThread_exception(QVariantList values); // ["error", row, engine's message]
 
 protected:
     void run() override;
 
 private:
-    void fail();
+    void fail(const QString &message);
 
     const QString m_url;
     const int m_row;

@@ -156,6 +156,9 @@ private:
     void closeRow(int row);
     // Status text and icon, retry and close; pause, resume and spinner hidden.
     void showFailedLook(int index, const QString &status);
+    // The failed row's status text tells why in its tooltip and accessible
+    // description; an empty message clears both.
+    void showFailureReason(int index, const QString &engineMessage);
     // The download failure look: the failed status with retry, no details.
     void showDownloadFailedLook(int index);
     // Open folder and close; pause, resume, speed and the analysing look hidden.

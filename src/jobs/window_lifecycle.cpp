@@ -1,5 +1,6 @@
 // Row controls: analysis failure, download start, retry, pause, close, open folder.
 #include "app/window.h"
+#include "engine/failurereason.h"
 #include "workers/downloadoptions.h"
 #include "workers/downloadthread.h"
 #include <QDesktopServices>
@@ -26,6 +27,15 @@ void Window::exception(QVariantList values)
         return;
     analysisDone(index + 1);
     showFailedLook(index, QStringLiteral("Analysis Failed."));
+    showFailureReason(index, values.value(2).toString());
+}
+
+void Window::showFailureReason(int index, const QString &engineMessage)
+{
+    // The status text stays as it is; why, and what to try, is one look away.
+    const QString reason = engineMessage.isEmpty() ? QString() : FailureReason::textFor(engineMessage);
+    lable7List.at(index)->setToolTip(reason);
+    lable7List.at(index)->setAccessibleDescription(reason);
 }
 
 void Window::showFailedLook(int index, const QString &status)
@@ -71,6 +81,7 @@ void Window::retry(QPushButton *btn)
     btn->hide();
     closeList.at(r - 1)->hide();
     lable7List.at(r - 1)->setText(QStringLiteral("Analyzing..."));
+    showFailureReason(r - 1, QString());
     lableaList.at(r - 1)->show();
     lablegifList.at(r - 1)->show();
     if (afterFormatList.at(r - 1))

@@ -35,11 +35,13 @@ void Window::add_to_table(QVariantList values)
         return;
     afterFormatList[index] = true;
 
-    // The failure form has two fields; a video titled "exception" still has nine.
-    if (values.size() == 2 && values.value(1).toString() == QLatin1String("exception")) {
+    // The failure form has two fields and the engine's message; a video
+    // titled "exception" still has nine.
+    if (values.size() <= 3 && values.value(1).toString() == QLatin1String("exception")) {
         // A failure the row already shows is not news.
         const bool fresh = lable7List.at(index)->isHidden() || lable7List.at(index)->text() != downloadFailedText();
         showDownloadFailedLook(index);
+        showFailureReason(index, values.value(2).toString());
         if (fresh)
             announceOutcome(index + 1, false, titleList.at(index)->text());
         jobsChanged();

@@ -34,8 +34,10 @@ void Download::download()
         ok = attempt();
     } catch (const std::exception &error) {
         std::fprintf(stdout, "download of row %d: %s\n", m_localRowcount, error.what());
+        m_failureMessage = QString::fromUtf8(error.what());
     } catch (...) {
         std::fprintf(stdout, "download of row %d: unknown failure\n", m_localRowcount);
+        m_failureMessage = QStringLiteral("unknown failure");
     }
     // The engine may report nothing that completes the row (a retry that
     // finds everything on disk, a last record below its estimate), so an
@@ -58,17 +60,22 @@ bool Download::attempt()
     MediaInfo info;
     EngineFailure failure;
     // The engine traces its own failures.
-    if (!engine.extract(m_url, &info, &failure))
+    if (!engine.extract(m_url, &info, &failure)) {
+        m_failureMessage = failure.message;
         return false;
+    }
     // A record without a thumbnail is no failure: there is just nothing to show.
     if (info.thumbnail && !info.thumbnail->isEmpty())
         emit thumbnails_signal({m_localRowcount, *info.thumbnail});
-    return engine.download(&failure);
+    const bool done = engine.download(&failure);
+    m_failureMessage = failure.message;
+    return done;
 }
 
 void Download::reportFailure()
 {
-    emit add_update_list_signal({m_localRowcount, QStringLiteral("exception")});
+    // The engine's message rides at the end, for the row's tooltip.
+    emit add_update_list_signal({m_localRowcount, QStringLiteral("exception"), m_failureMessage});
 }
 
 QVariantMap Download::downloadOption(const std::optional<QString> &proxyPort, bool thumbnail, bool subtitles) const

@@ -57,4 +57,5 @@ private:
     QString m_speed;
     QString m_bytes;
     HookContext m_hookContext;
+    QString m_failureMessage; // the engine's, for the failure report
 };

@@ -89,7 +89,8 @@ private slots:
         Reports reports;
         start(address, 7, &reports);
         QTRY_VERIFY_WITH_TIMEOUT(reports.success.size() + reports.failure.size() == 1, kWaitMs);
-        QCOMPARE(reports.failure.value(0), QVariantList({QStringLiteral("error"), 7}));
+        QCOMPARE(reports.failure.value(0).mid(0, 2), QVariantList({QStringLiteral("error"), 7}));
+        QVERIFY(!reports.failure.value(0).value(2).toString().isEmpty()); // the engine's message, for the tooltip
     }
 
     // A page without separate streams is still a video ("unknown" resolution).

@@ -47,7 +47,9 @@ private slots:
         connect(worker, &QThread::finished, worker, &QObject::deleteLater);
         worker->start();
         QTRY_VERIFY_WITH_TIMEOUT(failures.size() == 1, 30000);
-        QCOMPARE(failures.first(), QVariantList({QStringLiteral("error"), 4}));
+        QCOMPARE(failures.first().mid(0, 2), QVariantList({QStringLiteral("error"), 4}));
+        QVERIFY2(failures.first().value(2).toString().startsWith(QStringLiteral("engine missing")),
+                 qPrintable(failures.first().value(2).toString()));
     }
 };
 

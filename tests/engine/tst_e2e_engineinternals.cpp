@@ -105,7 +105,7 @@ Attempt runAttempt(QObject *context, const QString &folder, const QString &addre
 
 bool failed(const Attempt &attempt)
 {
-    return !attempt.reports.isEmpty() && attempt.reports.last() == QVariantList({3, QStringLiteral("exception")});
+    return !attempt.reports.isEmpty() && attempt.reports.last().mid(0, 2) == QVariantList({3, QStringLiteral("exception")});
 }
 } // namespace
 
@@ -295,7 +295,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty(), 10000);
         }
         const QString printed = out.text();
-        QCOMPARE(reports.last(), QVariantList({6, QStringLiteral("exception")}));
+        QCOMPARE(reports.last().mid(0, 2), QVariantList({6, QStringLiteral("exception")}));
         const QStringList lines = printed.split(QLatin1Char('\n')).filter(QStringLiteral("engine: "));
         QVERIFY2(lines.size() == 1 && lines.first().contains(QStringLiteral("get_output_path"))
                      && lines.first().contains(name),

@@ -369,6 +369,45 @@ private slots:
         QVERIFY(w.afterFormatList[row - 1]);
     }
 
+    void failureShowsItsReasonBesideTheStatusText_data()
+    {
+        QTest::addColumn<bool>("analysis");
+        QTest::newRow("analysis") << true;
+        QTest::newRow("download") << false;
+    }
+    void failureShowsItsReasonBesideTheStatusText()
+    {
+        QFETCH(bool, analysis);
+        Window w;
+        const int row = newRow(w);
+        const QString message = QStringLiteral("DownloadError: ERROR: [generic] x: Unable to download webpage: "
+                                               "HTTP Error 429: Too Many Requests");
+        const QString reason = QStringLiteral("The site says there were too many requests (429). Wait a while, then retry.");
+        QLabel *status = w.lable7List[row - 1];
+        if (analysis) {
+            w.exception({QStringLiteral("error"), row, message});
+            QCOMPARE(status->text(), QStringLiteral("Analysis Failed."));
+        } else {
+            chosen(w, row, false);
+            w.add_to_table({row, QStringLiteral("exception"), message});
+            QCOMPARE(status->text(), kFailed);
+        }
+        QCOMPARE(status->toolTip(), reason);
+        QCOMPARE(status->accessibleDescription(), reason);
+        if (analysis) {
+            w.retry(w.retryList[row - 1]);
+            QCOMPARE(status->text(), kAnalyzing);
+            QCOMPARE(status->toolTip(), QString()); // analysing again: no old reason
+            QCOMPARE(status->accessibleDescription(), QString());
+            QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Analysis Failed."), 20000);
+            QVERIFY(!status->toolTip().isEmpty()); // whatever this engine-less window's failure says
+        } else {
+            // A record without the message (a kept failed job) says nothing it does not know.
+            w.add_to_table({row, QStringLiteral("exception")});
+            QCOMPARE(status->toolTip(), QString());
+        }
+    }
+
     void retryAfterDownloadFailureCarriesTheOffset_data()
     {
         QTest::addColumn<QList<double>>("before");
