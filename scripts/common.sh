@@ -27,6 +27,7 @@ PACKAGES=(
   dbus
   python3-fusepy # a file system of short names (FUSE) for a test
   strace # holds a write of the kept jobs for a kill inside it
+  firefox-esr chromium # real browsers whose cookies a test signs in with
 )
 
 # install_missing [run]: with "run", only what building and running need.

@@ -3,6 +3,8 @@
 #include "analysis/analysisrules.h"
 #include "analysis/proxyport.h"
 #include "engine/mediaengine.h"
+#include "platform/signinsetting.h"
+#include <QDir>
 
 FormatThread::FormatThread(const QString &url, int row) : m_url(url), m_row(row)
 {
@@ -23,7 +25,8 @@ void FormatThread::run()
 
 void FormatThread::formatDownload()
 {
-    const QVariantMap settings = analysisSettings(read_proxy_port());
+    QVariantMap settings = analysisSettings(read_proxy_port());
+    SignInSetting::read().addTo(settings, QDir::homePath());
     MediaInfo info;
     EngineInstance instance;
     {

@@ -1,5 +1,6 @@
 #include "app/titlewidget.h"
 #include "app/imagepath.h"
+#include "app/signindialog.h"
 #include "buildsettings.h"
 #include <QCursor>
 #include <QDesktopServices>
@@ -94,8 +95,20 @@ void TitleWidget::menu()
         QAction *action = popup->addAction(QString::fromLatin1(entry.text));
         connect(action, &QAction::triggered, this, [address] { openPage(address); });
     }
+    // Where the cookies for signed-in visits come from.
+    QAction *signIn = popup->addAction(tr("Sign in\u2026"));
+    connect(signIn, &QAction::triggered, this, &TitleWidget::openSignIn);
     connect(popup, &QMenu::aboutToHide, popup, &QObject::deleteLater);
     popup->popup(QCursor::pos());
+}
+
+void TitleWidget::openSignIn()
+{
+    // Window-modal: the rows go on updating behind it.
+    auto *dialog = new SignInDialog(m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
 }
 
 void TitleWidget::setPageOpener(PageOpener opener)

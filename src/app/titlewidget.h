@@ -27,6 +27,8 @@ public:
 
 public slots:
     void menu();
+    // Opens the "Sign in…" dialog.
+    void openSignIn();
 
 private:
     void buildBar();

@@ -98,6 +98,21 @@ py::object toPython(const QVariant &value)
     }
 }
 
+// The cookie source of the settings (SignInSetting), for the adapter: empty
+// when none is set. Needs the lock.
+py::dict signInSource(const QVariantMap &settings)
+{
+    py::dict source;
+    if (settings.contains(QStringLiteral("signin_browser")))
+        source["browser"] = toPython(settings.value(QStringLiteral("signin_browser")));
+    else if (settings.contains(QStringLiteral("signin_cookiesfile")))
+        source["file"] = toPython(settings.value(QStringLiteral("signin_cookiesfile")));
+    else
+        return source;
+    source["stamp"] = toPython(settings.value(QStringLiteral("signin_stamp")).toString());
+    return source;
+}
+
 } // namespace
 
 struct MediaEngine::Impl {
@@ -124,8 +139,9 @@ MediaEngine::~MediaEngine()
         return;
     py::gil_scoped_acquire gil;
     try {
+        // Also removes the instance's private copy of the cookies.
         if (d->ydl)
-            d->ydl.attr("__exit__")(py::none(), py::none(), py::none());
+            s_glue->attr("close_instance")(d->ydl);
     } catch (py::error_already_set &) {
     }
     d->info = py::object();
@@ -144,7 +160,7 @@ py::dict MediaEngine::Impl::params() const
 {
     py::dict p;
     for (auto it = settings.constBegin(); it != settings.constEnd(); ++it) {
-        if (it.key() == QLatin1String("outtmpl"))
+        if (it.key() == QLatin1String("outtmpl") || it.key().startsWith(QLatin1String("signin_")))
             continue;
         // The engine's own name for every language; its old flag is deprecated.
         // A stream's live chat replay comes as one more "language": a JSON
@@ -178,7 +194,9 @@ bool MediaEngine::Impl::open(EngineFailure *failure)
     if (!g)
         return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: ") + oneLine(importError));
     const std::optional<QString> folder = splitTemplate(settings.value(QStringLiteral("outtmpl")).toString()).folder;
-    ydl = g->attr("open_instance")(params(), folder ? py::object(py::str(folder->toStdString())) : py::object(py::none()));
+    const py::object where = folder ? py::object(py::str(folder->toStdString())) : py::object(py::none());
+    const py::dict source = signInSource(settings);
+    ydl = source.empty() ? g->attr("open_instance")(params(), where) : g->attr("open_signed_in")(params(), where, source);
     return true;
 }
 
@@ -284,6 +302,38 @@ bool MediaEngine::download(EngineFailure *failure)
     if (failure)
         *failure = {};
     return true;
+}
+
+bool MediaEngine::countCookies(const QVariantMap &settings, int *cookies, int *sites, QString *error)
+{
+    WarmUpGate::instance().wait();
+    if (!s_usable) {
+        *error = QStringLiteral("engine missing: no interpreter");
+        return false;
+    }
+    py::gil_scoped_acquire gil;
+    try {
+        std::string importError;
+        py::object *g = glue(&importError);
+        if (!g) {
+            *error = QStringLiteral("engine missing: ") + oneLine(importError);
+            return false;
+        }
+        const py::dict source = signInSource(settings);
+        if (source.empty()) {
+            *cookies = *sites = 0;
+            return true;
+        }
+        py::tuple counted = g->attr("count_cookies")(source);
+        *cookies = counted[0].cast<int>();
+        *sites = counted[1].cast<int>();
+        return true;
+    } catch (py::error_already_set &e) {
+        *error = oneLine(exceptionText(e));
+    } catch (const std::exception &e) {
+        *error = QString::fromUtf8(e.what());
+    }
+    return false;
 }
 
 MediaEngine::Loaded MediaEngine::loaded()

@@ -48,6 +48,11 @@ public:
     // streaming; the interpreter must have been started.
     static bool extractZipMember(const QString &zip, const QString &member, const QString &target, QString *error);
 
+    // Reads the cookies of the source that SignInSetting put into
+    // `settings` (or takes them from memory, unchanged since) and counts
+    // them: never a value. False with the engine's reason when it cannot.
+    static bool countCookies(const QVariantMap &settings, int *cookies, int *sites, QString *error);
+
     explicit MediaEngine(const QVariantMap &settings);
     ~MediaEngine(); // closes the instance and releases its Python objects
 

@@ -97,7 +97,8 @@ py::object *glue(std::string *error)
                 s_runtime ? module.attr("use_js_runtime")(text(s_runtime->name), text(s_runtime->path),
                                                           text(s_runtime->version))
                           : module.attr("use_js_runtime")(py::none(), py::none(), py::none()));
-            traceLine(loaded + "; " + runtime);
+            const std::string signin = py::str(module.attr("signin_note")());
+            traceLine(loaded + "; " + runtime + (signin.empty() ? "" : "; " + signin));
         } catch (py::error_already_set &e) {
             if (!s_glue) {
                 s_glueError = exceptionText(e);

@@ -1,6 +1,8 @@
 #include "workers/downloadthread.h"
 #include "analysis/proxyport.h"
 #include "engine/mediaengine.h"
+#include "platform/signinsetting.h"
+#include <QDir>
 #include "workers/downloadoptions.h"
 #include "workers/sizetext.h"
 #include <cstdio>
@@ -51,8 +53,9 @@ void Download::download()
 bool Download::attempt()
 {
     const std::optional<QString> port = read_proxy_port();
-    const QVariantMap settings = downloadOption(port, m_downloadThumnail == QLatin1String("1"),
-                                                m_downloadSubtitles == QLatin1String("1"));
+    QVariantMap settings = downloadOption(port, m_downloadThumnail == QLatin1String("1"),
+                                          m_downloadSubtitles == QLatin1String("1"));
+    SignInSetting::read().addTo(settings, QDir::homePath());
     MediaEngine engine(settings);
     engine.clearCache();
     engine.setProgressCallback([this](const ProgressRecord &record) { hook(record); });

@@ -33,6 +33,7 @@ grep -Eq '(^|, )yt-dlp \(>= 2023\.03\.04\)(,|$)' <<<"$depends" || fail "Depends 
 # The metric twin of the interface's font.
 recommends="$(dpkg-deb -f "$deb" Recommends)"
 grep -Eq "(^|, )fonts-crosextra-carlito( |,|$)" <<<"$recommends" || fail "Recommends lacks fonts-crosextra-carlito: $recommends"
+grep -Eq "(^|, )python3-secretstorage( |,|$)" <<<"$recommends" || fail "Recommends lacks python3-secretstorage: $recommends"
 {
   echo ./usr/bin/quillow
   echo "./usr/share/applications/$id.desktop"

@@ -51,6 +51,12 @@ Pages (titles are what the engine reads):
                   two pieces (/hls/subs1.vtt, /hls/subs2.vtt).
   /nan.html       "Not A Number Test": like /dash.html, and its JSON-LD gives
                   the rating "NaN", which the engine reads as a floating-point NaN.
+  /signin.html    the members' sign-in page: sets the session cookie
+                  member=<SESSION> (Path=/, a day long, so browsers keep it
+                  on disk) and says "Signed in".
+  /members/clip.html  "Members Clip Test": like /plain.html, its video is
+                  /members/clip.mp4. Everything under /members/ answers 403
+                  without the session cookie.
   anything else   404.
 
 Every file is served with Range support (206 + Content-Range) and keep-alive.
@@ -78,6 +84,8 @@ A "path" is an exact request path such as /plain.mp4; a path ending in "/"
   /_control/drops?path=P               number of transfers of P that the idle
                                        rule cut off mid-body (text)
   /_control/count?path=P               number of requests for P so far (text)
+  /_control/size?path=P                size of the file served at P, in bytes
+                                       (-1 when there is none)
   /_control/counts                     all request counts, as JSON
   /_control/transfer?path=P            the last transfer of P as JSON: when its
                                        request came and when its last byte
@@ -92,6 +100,7 @@ Control requests are not counted.
 
 import argparse
 import html
+import http.cookies
 import http.server
 import json
 import os
@@ -108,6 +117,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 import serverlife  # noqa: E402  (tests/support/serverlife.py)
 
 DURATION = 4  # seconds of media
+MEMBER_COOKIE = 'member'
+SESSION = 'quillow-test-session-5f2c'  # what /signin.html sets; tests write it into cookies files too
 
 PAGES = {
     '/dash.html': '''<!DOCTYPE html>
@@ -175,6 +186,14 @@ PAGES = {
   "thumbnailUrl": "{base}/thumb-hd.jpg", "contentUrl": "{base}/dash/manifest.mpd"}}
 </script></head>
 <body><h1>Real Size Thumbnail Test</h1></body></html>
+''',
+    '/members/clip.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Members Clip Test</title></head>
+<body><video controls poster="{base}/thumb.jpg" src="{base}/members/clip.mp4"></video></body></html>
+''',
+    '/signin.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Signed in</title></head>
+<body><h1>Signed in</h1></body></html>
 ''',
     '/big.html': '''<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Big File Test</title></head>
@@ -334,6 +353,8 @@ def make_short_media(root, video, tone, h264):
            '-f', 'dash', os.path.join(root, 'dash', 'manifest.mpd'))
     ffmpeg(*video, *tone, *h264, '-s', '320x180', '-c:a', 'aac', '-b:a', '64k',
            '-movflags', '+faststart', os.path.join(root, 'plain.mp4'))
+    os.makedirs(os.path.join(root, 'members'))
+    shutil.copyfile(os.path.join(root, 'plain.mp4'), os.path.join(root, 'members', 'clip.mp4'))
     ffmpeg(*tone, '-c:a', 'aac', '-b:a', '64k', os.path.join(root, 'audio.m4a'))
     ffmpeg('-f', 'lavfi', '-i', 'testsrc=size=160x90:duration=1', '-frames:v', '1',
            os.path.join(root, 'thumb.jpg'))
@@ -474,6 +495,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith('/_control/'):
             return self.control(path[len('/_control/'):], urllib.parse.parse_qs(parsed.query))
         RULES.count(path)
+        if path == '/signin.html':
+            with open(os.path.join(self.server.media_root, 'signin.html'), 'rb') as f:
+                body = f.read()
+            return self.send_bytes(200, body, CONTENT_TYPES['.html'], head,
+                                   cookie=f'{MEMBER_COOKIE}={SESSION}; Path=/; Max-Age=86400')
         if path == '/titled.html':
             query = urllib.parse.parse_qs(parsed.query)
             body = titled_page(self.server.base, query.get('title', [''])[0], query.get('subs') == ['1'],
@@ -481,13 +507,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = body.encode('utf-8')
             return self.send_bytes(200, body, CONTENT_TYPES['.html'], head)
         self.request_time = time.monotonic()
+        if path.startswith('/members/') and not self.signed_in():
+            return self.send_bytes(403, b'Members only: sign in first\n', 'text/plain', head)
         file = os.path.normpath(os.path.join(self.server.media_root, path.lstrip('/')))
         if not file.startswith(self.server.media_root + os.sep) or not os.path.isfile(file):
             return self.send_bytes(404, b'Not found\n', 'text/plain', head)
         self.send_file(path, file, head)
 
-    def send_bytes(self, status, body, ctype, head=False):
+    def signed_in(self):
+        jar = http.cookies.SimpleCookie()
+        try:
+            jar.load(self.headers.get('Cookie') or '')
+        except http.cookies.CookieError:
+            return False
+        return MEMBER_COOKIE in jar and jar[MEMBER_COOKIE].value == SESSION
+
+    def send_bytes(self, status, body, ctype, head=False, cookie=None):
         self.send_response(status)
+        if cookie:
+            self.send_header('Set-Cookie', cookie)
         self.send_header('Content-Type', ctype)
         self.send_header('Content-Length', str(len(body)))
         self.end_headers()
@@ -613,6 +651,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif command == 'drops':
             with RULES.lock:
                 answer = str(RULES.drops.get(path, 0))
+        elif command == 'size':
+            file = os.path.normpath(os.path.join(self.server.media_root, path.lstrip('/')))
+            inside_root = file.startswith(self.server.media_root + os.sep)
+            answer = str(os.path.getsize(file)) if inside_root and os.path.isfile(file) else '-1'
         elif command == 'count':
             with RULES.lock:
                 answer = str(RULES.counts.get(path, 0))

@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+// Which browser's cookies to use, in the engine's own form
+// BROWSER[+KEYRING][:PROFILE][::CONTAINER]: "firefox", "chrome+gnomekeyring",
+// "chromium:/home/u/.config/chromium/Default", "firefox:abc.default::none".
+// Only the form is checked here; the engine says which browsers and
+// keyrings it knows.
+struct BrowserSpec {
+    QString browser;   // lower case
+    QString keyring;   // upper case; empty: the engine picks
+    QString profile;   // a name or a path; empty: the most recently used
+    QString container; // empty: every container
+
+    static std::optional<BrowserSpec> parse(const QString &text);
+    QString text() const;
+};
