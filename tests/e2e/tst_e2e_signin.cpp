@@ -267,6 +267,12 @@ private slots:
             QSKIP(qPrintable(why));
         QVERIFY2(why.isEmpty(), qPrintable(why));
         setSource({QStringLiteral("chromium+basictext:") + data + QStringLiteral("/Default"), QString()});
+        // Chromium 130 and later put a hash of the site before each value;
+        // engines older than that cannot decrypt them, and say so.
+        if (MediaEngine::loaded().version < QLatin1String("2024.10")) {
+            analysisFailsWith(kCookiesReason);
+            return;
+        }
         downloadsTheMembersPage(QStringLiteral("chromium"));
     }
 
