@@ -197,8 +197,9 @@ void SignInDialog::checkDone()
         return;
     }
     result->setToolTip(QString());
-    result->setText(tr("Found %n cookie(s)", nullptr, counted.cookies) + QLatin1Char(' ')
-                    + tr("from %n site(s).", nullptr, counted.sites));
+    const QString cookies = counted.cookies == 1 ? tr("1 cookie") : tr("%1 cookies").arg(counted.cookies);
+    const QString sites = counted.sites == 1 ? tr("1 site") : tr("%1 sites").arg(counted.sites);
+    result->setText(tr("Found %1 from %2.").arg(cookies, sites));
 }
 
 void SignInDialog::accept()

@@ -799,8 +799,12 @@ def _read_file(path):
         if not line.strip() or (line.startswith('#') and entry is line):
             continue  # a comment; '#HttpOnly_' lines are cookies
         fields = entry.split('\t')
-        if len(fields) == 7 and (not fields[4] or fields[4].isdigit()):
-            kept.append(line)
+        if len(fields) != 7 or (fields[4] and not fields[4].isdigit()):
+            continue
+        # The reader refuses a line whose subdomain flag disagrees with the
+        # domain's leading dot, quoting the whole line, value and all.
+        fields[1] = 'TRUE' if fields[0].startswith('.') else 'FALSE'
+        kept.append(line[:len(line) - len(entry)] + '\t'.join(fields))
     if len(kept) == 1:
         raise CookiesUnreadable('the cookies file %s holds no cookie in the Netscape format' % path)
     return '\n'.join(kept) + '\n'
@@ -892,8 +896,13 @@ def signin_note():
     if not sys.platform.startswith('linux'):
         return ''
     try:
-        import secretstorage  # noqa: F401
+        # The engine's own view: a module it found but could not import counts as missing.
+        from yt_dlp.dependencies import secretstorage as engines
+        found = engines is not None
     except Exception:
+        import importlib.util
+        found = importlib.util.find_spec('secretstorage') is not None
+    if not found:
         return ('python3-secretstorage missing: cookies of Chromium-family browsers kept '
                 'in the GNOME keyring cannot be read')
     return ''

@@ -1,7 +1,10 @@
+#include "app/signindialog.h"
 #include "app/titlewidget.h"
 #include "app/window.h"
 #include "buildsettings.h"
+#include <QComboBox>
 #include <QDialog>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -24,6 +27,7 @@ QList<QMenu *> openMenus(TitleWidget *title)
 class TestTitleWidget : public QObject {
     Q_OBJECT
     QList<QUrl> opened;
+    QTemporaryDir config;
 
 private slots:
     void init()
@@ -111,13 +115,36 @@ private slots:
         QMenu *menu = menus.first();
         QCOMPARE(menu->pos(), QPoint(400, 200));
         const QList<QAction *> actions = menu->actions();
-        QCOMPARE(actions.size(), 6);
+        QCOMPARE(actions.size(), 7); // the help pages, then "Sign in…"
         QCOMPARE(actions.at(index)->text(), text);
         QVERIFY(actions.at(index)->icon().isNull());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actions.at(index)).center());
         QCOMPARE(opened, QList<QUrl>{QUrl(address)});
         QVERIFY(!menu->isVisible());
         QTRY_VERIFY(w.title->findChildren<QMenu *>().isEmpty());
+    }
+
+    void signInEntryOpensItsDialog()
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path())); // nothing of the user's is read
+        Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.title->label_3, Qt::LeftButton);
+        QMenu *menu = openMenus(w.title).value(0);
+        QVERIFY(menu);
+        QAction *signIn = menu->actions().value(6);
+        QVERIFY(signIn);
+        QCOMPARE(signIn->text(), QStringLiteral("Sign in\u2026"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(signIn).center());
+        QVERIFY(opened.isEmpty()); // no page
+        QTRY_COMPARE(w.findChildren<SignInDialog *>().size(), 1);
+        SignInDialog *dialog = w.findChildren<SignInDialog *>().first();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->source->itemText(0), QStringLiteral("None"));
+        QCOMPARE(dialog->source->itemText(dialog->source->count() - 1), QStringLiteral("A cookies file\u2026"));
+        dialog->reject();
+        QTRY_VERIFY(w.findChildren<SignInDialog *>().isEmpty()); // gone once closed
     }
 
     void siteBaseHasNoTrailingSlash()

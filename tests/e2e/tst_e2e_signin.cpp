@@ -39,7 +39,11 @@ QByteArray cookiesFile(const QByteArray &session)
     return "# Netscape HTTP Cookie File\n"
            "# made by the test\n\n"
            "127.0.0.1\tFALSE\t/\tFALSE\t4102444800\tmember\t" + session + "\n"
-           "#HttpOnly_.other.example\tTRUE\t/\tTRUE\t4102444800\tsid\tabc\n";
+           "#HttpOnly_.other.example\tTRUE\t/\tTRUE\t4102444800\tsid\tabc\n"
+           // As some exporters write them: a subdomain flag that disagrees
+           // with the domain, and a line cut short.
+           "127.0.0.1\tTRUE\t/\tFALSE\t4102444800\ttheme\tdark\n"
+           "127.0.0.1\tFALSE\t/\tFALSE\tcut short\n";
 }
 
 QByteArray digest(const QString &path)
