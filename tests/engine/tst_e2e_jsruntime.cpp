@@ -103,7 +103,9 @@ private slots:
         else
             expected = QStringLiteral("; JavaScript runtime deno %1 (%2) not used: this engine takes none")
                            .arg(denoVersion, placed);
-        QVERIFY2(line.endsWith(expected), qPrintable(expected + QLatin1Char('\n') + line));
+        // The runtime's clause, at the end of the line or before a later note.
+        QVERIFY2(line.endsWith(expected) || line.contains(expected + QLatin1String("; ")),
+                 qPrintable(expected + QLatin1Char('\n') + line));
     }
 };
 
