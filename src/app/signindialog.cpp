@@ -2,7 +2,7 @@
 
 #include "engine/failurereason.h"
 #include "engine/mediaengine.h"
-#include "platform/browserspec.h"
+#include "platform/browsersetting.h"
 #include "platform/usersettings.h"
 
 #include <QComboBox>
@@ -18,8 +18,8 @@
 #include <QtConcurrent>
 
 namespace {
-// Item data of the source list: what kind of entry, and the browser spec.
-enum Role { KindRole = Qt::UserRole, SpecRole, BrowserRole };
+// Item data of the source list: what kind of entry, and the browser setting.
+enum Role { KindRole = Qt::UserRole, SettingRole, BrowserRole };
 enum Kind { None, Browser, File };
 
 const char *const kStyle = "QDialog{background-color:#f1f2f6;}"
@@ -103,24 +103,24 @@ void SignInDialog::fillSources(const SignInSetting &current)
 {
     source->addItem(tr("None"), int(None));
     m_browsers = BrowserProfiles(m_home).found();
-    const std::optional<BrowserSpec> now = BrowserSpec::parse(current.browser);
+    const std::optional<BrowserSetting> now = BrowserSetting::parse(current.browser);
     int selected = 0;
     for (const BrowserProfiles::Browser &browser : m_browsers) {
         for (const BrowserProfiles::Profile &profile : browser.profiles) {
-            BrowserSpec spec{browser.name, {}, profile.path, {}};
+            BrowserSetting setting{browser.name, {}, profile.path, {}};
             QString text = browser.title + QStringLiteral(" \u2014 ") + profile.name;
             if (!browser.unreadable.isEmpty())
                 text += tr(" (not readable: %1; use Firefox or a cookies file)").arg(browser.unreadable);
             source->addItem(text);
             const int index = source->count() - 1;
             source->setItemData(index, int(Browser), KindRole);
-            source->setItemData(index, spec.text(), SpecRole);
+            source->setItemData(index, setting.text(), SettingRole);
             source->setItemData(index, browser.name, BrowserRole);
             if (!browser.unreadable.isEmpty()) {
                 source->setItemData(index, browser.unreadable, Qt::ToolTipRole);
                 source->setItemData(index, 0, Qt::UserRole - 1); // disabled
             }
-            if (now && now->browser == spec.browser && QDir::cleanPath(now->profile) == profile.path)
+            if (now && now->browser == setting.browser && QDir::cleanPath(now->profile) == profile.path)
                 selected = index;
         }
     }
@@ -129,7 +129,7 @@ void SignInDialog::fillSources(const SignInSetting &current)
         source->addItem(tr("As set: %1").arg(current.browser));
         const int index = source->count() - 1;
         source->setItemData(index, int(Browser), KindRole);
-        source->setItemData(index, BrowserSpec{now->browser, {}, now->profile, now->container}.text(), SpecRole);
+        source->setItemData(index, BrowserSetting{now->browser, {}, now->profile, now->container}.text(), SettingRole);
         source->setItemData(index, now->browser, BrowserRole);
         selected = index;
     }
@@ -161,12 +161,12 @@ SignInSetting SignInDialog::chosen() const
         return {QString(), QDir::fromNativeSeparators(file->text().trimmed())};
     if (kind != Browser)
         return {};
-    std::optional<BrowserSpec> spec = BrowserSpec::parse(source->currentData(SpecRole).toString());
-    if (!spec)
+    std::optional<BrowserSetting> setting = BrowserSetting::parse(source->currentData(SettingRole).toString());
+    if (!setting)
         return {};
     if (keyring->isEnabled())
-        spec->keyring = keyring->currentData().toString();
-    return {spec->text(), QString()};
+        setting->keyring = keyring->currentData().toString();
+    return {setting->text(), QString()};
 }
 
 void SignInDialog::startCheck()

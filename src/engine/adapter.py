@@ -757,11 +757,11 @@ def _netscape(cookies):
     return '\n'.join(lines) + '\n'
 
 
-def _read_browser(spec):
-    if not isinstance(spec, (list, tuple)) or len(spec) != 4:
+def _read_browser(setting):
+    if not isinstance(setting, (list, tuple)) or len(setting) != 4:
         raise CookiesUnreadable('the browser setting %r is not in the form BROWSER[+KEYRING][:PROFILE][::CONTAINER]'
-                                % (spec,))
-    browser, profile, keyring, container = [part or None for part in spec]
+                                % (setting,))
+    browser, profile, keyring, container = [part or None for part in setting]
     try:
         from yt_dlp.cookies import extract_cookies_from_browser
     except ImportError as e:
@@ -825,8 +825,8 @@ def _counts(text):
 
 def _source(signin):
     if 'browser' in signin:
-        spec = signin['browser']
-        return ('browser', tuple(spec) if isinstance(spec, (list, tuple)) else spec)
+        setting = signin['browser']
+        return ('browser', tuple(setting) if isinstance(setting, (list, tuple)) else setting)
     return ('file', signin.get('file'))
 
 

@@ -125,19 +125,19 @@ QList<BrowserProfiles::Browser> BrowserProfiles::found() const
     return browsers;
 }
 
-QStringList BrowserProfiles::cookieDatabases(const BrowserSpec &spec) const
+QStringList BrowserProfiles::cookieDatabases(const BrowserSetting &setting) const
 {
     QStringList folders;
-    const bool isPath = spec.profile.contains(QLatin1Char('/')) || spec.profile.contains(QLatin1Char('\\'));
+    const bool isPath = setting.profile.contains(QLatin1Char('/')) || setting.profile.contains(QLatin1Char('\\'));
     if (isPath) {
-        folders << spec.profile;
+        folders << setting.profile;
     } else {
-        for (const QString &root : roots(spec.browser)) {
-            if (!spec.profile.isEmpty()) {
-                folders << root + QLatin1Char('/') + spec.profile;
+        for (const QString &root : roots(setting.browser)) {
+            if (!setting.profile.isEmpty()) {
+                folders << root + QLatin1Char('/') + setting.profile;
                 continue;
             }
-            for (const Profile &profile : profilesIn(spec.browser, root))
+            for (const Profile &profile : profilesIn(setting.browser, root))
                 folders << profile.path;
         }
     }
@@ -147,10 +147,10 @@ QStringList BrowserProfiles::cookieDatabases(const BrowserSpec &spec) const
     return databases;
 }
 
-QString BrowserProfiles::stamp(const BrowserSpec &spec) const
+QString BrowserProfiles::stamp(const BrowserSetting &setting) const
 {
     QStringList parts;
-    for (const QString &path : cookieDatabases(spec)) {
+    for (const QString &path : cookieDatabases(setting)) {
         const QFileInfo info(path);
         parts << QStringLiteral("%1|%2|%3").arg(path).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
     }

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/browserspec.h"
+#include "platform/browsersetting.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,10 +28,10 @@ public:
     QStringList roots(const QString &browser) const;
     // Every known browser with at least one profile that has a cookie database.
     QList<Browser> found() const;
-    // The cookie databases that the spec may read, and a text that changes
+    // The cookie databases that the setting may read, and a text that changes
     // whenever one of them does: sizes and times, never contents.
-    QStringList cookieDatabases(const BrowserSpec &spec) const;
-    QString stamp(const BrowserSpec &spec) const;
+    QStringList cookieDatabases(const BrowserSetting &setting) const;
+    QString stamp(const BrowserSetting &setting) const;
 
 private:
     QList<Profile> profilesIn(const QString &browser, const QString &root) const;

@@ -1,7 +1,7 @@
 #include "platform/signinsetting.h"
 
 #include "platform/browserprofiles.h"
-#include "platform/browserspec.h"
+#include "platform/browsersetting.h"
 #include "platform/usersettings.h"
 
 #include <QDateTime>
@@ -36,14 +36,14 @@ void SignInSetting::writeTo(QSettings &settings) const
 void SignInSetting::addTo(QVariantMap &engineSettings, const QString &home) const
 {
     if (!browser.isEmpty()) {
-        const std::optional<BrowserSpec> spec = BrowserSpec::parse(browser);
-        if (!spec) {
+        const std::optional<BrowserSetting> setting = BrowserSetting::parse(browser);
+        if (!setting) {
             engineSettings.insert(QStringLiteral("signin_browser"), browser); // the adapter says why it cannot
             return;
         }
         engineSettings.insert(QStringLiteral("signin_browser"),
-                              QVariantList{spec->browser, spec->profile, spec->keyring, spec->container});
-        engineSettings.insert(QStringLiteral("signin_stamp"), BrowserProfiles(home).stamp(*spec));
+                              QVariantList{setting->browser, setting->profile, setting->keyring, setting->container});
+        engineSettings.insert(QStringLiteral("signin_stamp"), BrowserProfiles(home).stamp(*setting));
         return;
     }
     if (cookiesFile.isEmpty())

@@ -1,5 +1,5 @@
 #include "platform/browserprofiles.h"
-#include "platform/browserspec.h"
+#include "platform/browsersetting.h"
 #include "platform/signinsetting.h"
 
 #include <QSettings>
@@ -45,13 +45,13 @@ void TestSignInSetting::parse_data()
 void TestSignInSetting::parse()
 {
     QFETCH(QString, text);
-    const std::optional<BrowserSpec> spec = BrowserSpec::parse(text);
-    QVERIFY(spec);
-    QTEST(spec->browser, "browser");
-    QTEST(spec->keyring, "keyring");
-    QTEST(spec->profile, "profile");
-    QTEST(spec->container, "container");
-    QCOMPARE(BrowserSpec::parse(spec->text())->text(), spec->text()); // the text reads back the same
+    const std::optional<BrowserSetting> setting = BrowserSetting::parse(text);
+    QVERIFY(setting);
+    QTEST(setting->browser, "browser");
+    QTEST(setting->keyring, "keyring");
+    QTEST(setting->profile, "profile");
+    QTEST(setting->container, "container");
+    QCOMPARE(BrowserSetting::parse(setting->text())->text(), setting->text()); // the text reads back the same
 }
 
 void TestSignInSetting::notTheEnginesForm_data()
@@ -66,7 +66,7 @@ void TestSignInSetting::notTheEnginesForm_data()
 void TestSignInSetting::notTheEnginesForm()
 {
     QFETCH(QString, text);
-    QVERIFY(!BrowserSpec::parse(text));
+    QVERIFY(!BrowserSetting::parse(text));
 }
 
 void TestSignInSetting::engineSettings()
@@ -133,15 +133,15 @@ void TestSignInSetting::profilesFoundAndStamped()
     QCOMPARE(found[1].name, QStringLiteral("chromium"));
     QCOMPARE(found[1].profiles.size(), 2);
 
-    const BrowserSpec chromium = *BrowserSpec::parse(QStringLiteral("chromium:") + found[1].profiles[0].path);
+    const BrowserSetting chromium = *BrowserSetting::parse(QStringLiteral("chromium:") + found[1].profiles[0].path);
     QCOMPARE(profiles.cookieDatabases(chromium).size(), 1);
     const QString before = profiles.stamp(chromium);
     QVERIFY(!before.isEmpty());
     touch(QStringLiteral(".config/chromium/Default/Network/Cookies"), "longer now"); // the browser wrote
     QVERIFY(profiles.stamp(chromium) != before);
     // A name instead of a path, and no profile at all: every profile of the browser.
-    QCOMPARE(profiles.cookieDatabases(*BrowserSpec::parse(QStringLiteral("chromium:Profile 1"))).size(), 1);
-    QCOMPARE(profiles.cookieDatabases(*BrowserSpec::parse(QStringLiteral("chromium"))).size(), 2);
+    QCOMPARE(profiles.cookieDatabases(*BrowserSetting::parse(QStringLiteral("chromium:Profile 1"))).size(), 1);
+    QCOMPARE(profiles.cookieDatabases(*BrowserSetting::parse(QStringLiteral("chromium"))).size(), 2);
     qunsetenv("XDG_CONFIG_HOME");
 }
 

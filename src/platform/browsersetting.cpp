@@ -1,8 +1,8 @@
-#include "platform/browserspec.h"
+#include "platform/browsersetting.h"
 
 #include <QRegularExpression>
 
-std::optional<BrowserSpec> BrowserSpec::parse(const QString &text)
+std::optional<BrowserSetting> BrowserSetting::parse(const QString &text)
 {
     // The engine's own pattern for its --cookies-from-browser argument.
     static const QRegularExpression form(QStringLiteral(
@@ -10,17 +10,17 @@ std::optional<BrowserSpec> BrowserSpec::parse(const QString &text)
     const QRegularExpressionMatch match = form.match(text.trimmed());
     if (!match.hasMatch())
         return std::nullopt;
-    BrowserSpec spec;
-    spec.browser = match.captured(QStringLiteral("name")).trimmed().toLower();
-    spec.keyring = match.captured(QStringLiteral("keyring")).trimmed().toUpper();
-    spec.profile = match.captured(QStringLiteral("profile"));
-    spec.container = match.captured(QStringLiteral("container"));
-    if (spec.browser.isEmpty())
+    BrowserSetting setting;
+    setting.browser = match.captured(QStringLiteral("name")).trimmed().toLower();
+    setting.keyring = match.captured(QStringLiteral("keyring")).trimmed().toUpper();
+    setting.profile = match.captured(QStringLiteral("profile"));
+    setting.container = match.captured(QStringLiteral("container"));
+    if (setting.browser.isEmpty())
         return std::nullopt;
-    return spec;
+    return setting;
 }
 
-QString BrowserSpec::text() const
+QString BrowserSetting::text() const
 {
     QString out = browser;
     if (!keyring.isEmpty())

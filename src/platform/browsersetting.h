@@ -7,12 +7,12 @@
 // "chromium:/home/u/.config/chromium/Default", "firefox:abc.default::none".
 // Only the form is checked here; the engine says which browsers and
 // keyrings it knows.
-struct BrowserSpec {
+struct BrowserSetting {
     QString browser;   // lower case
     QString keyring;   // upper case; empty: the engine picks
     QString profile;   // a name or a path; empty: the most recently used
     QString container; // empty: every container
 
-    static std::optional<BrowserSpec> parse(const QString &text);
+    static std::optional<BrowserSetting> parse(const QString &text);
     QString text() const;
 };
