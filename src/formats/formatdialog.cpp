@@ -1,6 +1,7 @@
 #include "formats/formatdialog.h"
 #include "app/dropshadow.h"
 #include "app/imagepath.h"
+#include "formats/choicefields.h"
 #include "jobs/durationtext.h"
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -366,23 +367,18 @@ void FormatDialog::browseClick()
 
 QVariantList FormatDialog::currentChoice() const
 {
-    const bool audio = downloadVideoOrAudio == QLatin1String("1");
-    QVariant m4aSize = tables.m4aSize;
-    if (m4aSize.userType() != QMetaType::QString && m4aSize.canConvert<qlonglong>())
-        m4aSize = QVariant(m4aSize.toLongLong());
-    return {lineEdit->text(),
-            audio ? formatAudio : format,
-            m_url,
-            m_info.duration ? QVariant(*m_info.duration) : QVariant(),
-            audio ? sizeAudio : size,
-            m4aSize,
-            m_row,
-            audio ? false : tables.hasM4a,
-            tables.audioFormat,
-            downloadVideoOrAudio,
-            audioext,
-            downloadThumnail,
-            downloadSubtitle};
+    ChoiceFields fields;
+    fields.folder = lineEdit->text();
+    fields.url = m_url;
+    fields.duration = m_info.duration;
+    fields.row = m_row;
+    fields.audio = downloadVideoOrAudio == QLatin1String("1");
+    fields.formatId = fields.audio ? formatAudio : format;
+    fields.sizeText = fields.audio ? sizeAudio : size;
+    fields.audioExt = audioext;
+    fields.thumbnail = downloadThumnail == QLatin1String("1");
+    fields.subtitles = downloadSubtitle == QLatin1String("1");
+    return formatChoice(tables, fields);
 }
 
 bool FormatDialog::finishOnce()
