@@ -104,6 +104,7 @@ import http.cookies
 import http.server
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -195,6 +196,14 @@ PAGES = {
 <html><head><meta charset="utf-8"><title>Signed in</title></head>
 <body><h1>Signed in</h1></body></html>
 ''',
+    '/embeds.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Several Clips Test</title></head>
+<body>
+<video controls poster="{base}/thumb.jpg" src="{base}/plain.mp4"></video>
+<video controls poster="{base}/thumb.jpg" src="{base}/silent.mp4"></video>
+<video controls poster="{base}/thumb.jpg" src="{base}/long.mp4"></video>
+</body></html>
+''',
     '/big.html': '''<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Big File Test</title></head>
 <body><video controls poster="{base}/thumb.jpg" src="{base}/big.mp4"></video></body></html>
@@ -222,7 +231,8 @@ TITLED_SUBS_PAGE = '''<!DOCTYPE html>
 def titled_page(base, title, subs, content='dash'):
     if subs:
         return TITLED_SUBS_PAGE.format(title=html.escape(title), base=base)
-    content = {'hls': f'{base}/hls/master.m3u8', 'pieces': f'{base}/pieces.mpd'}.get(content, f'{base}/dash/manifest.mpd')
+    content = {'hls': f'{base}/hls/master.m3u8', 'pieces': f'{base}/pieces.mpd',
+               'low': f'{base}/dash/low.mpd'}.get(content, f'{base}/dash/manifest.mpd')
     ld = json.dumps({'@context': 'https://schema.org', '@type': 'VideoObject', 'name': title,
                      'duration': f'PT{DURATION}S', 'uploadDate': '2021-05-01',
                      'thumbnailUrl': f'{base}/thumb.jpg', 'contentUrl': content})
@@ -353,6 +363,9 @@ def make_short_media(root, video, tone, h264):
            '-f', 'dash', os.path.join(root, 'dash', 'manifest.mpd'))
     ffmpeg(*video, *tone, *h264, '-s', '320x180', '-c:a', 'aac', '-b:a', '64k',
            '-movflags', '+faststart', os.path.join(root, 'plain.mp4'))
+    ffmpeg('-i', os.path.join(root, 'plain.mp4'), '-an', '-c', 'copy', '-movflags', '+faststart',
+           os.path.join(root, 'silent.mp4'))
+    write_low_manifest(os.path.join(root, 'dash'))
     os.makedirs(os.path.join(root, 'members'))
     shutil.copyfile(os.path.join(root, 'plain.mp4'), os.path.join(root, 'members', 'clip.mp4'))
     ffmpeg(*tone, '-c:a', 'aac', '-b:a', '64k', os.path.join(root, 'audio.m4a'))
@@ -382,6 +395,74 @@ def make_short_media(root, video, tone, h264):
     for piece in ('piece1.ts', 'piece2.ts'):
         ffmpeg('-f', 'lavfi', '-i', f'testsrc=size=320x180:rate=25:duration={half}', *h264,
                '-f', 'mpegts', os.path.join(root, 'joined', piece))
+
+
+def write_low_manifest(folder):
+    """dash/low.mpd: the manifest with only its 144-line video and its audio,
+    beside it so that it names the same segment files."""
+    with open(os.path.join(folder, 'manifest.mpd'), encoding='utf-8') as f:
+        text = f.read()
+    text = re.sub(r'\s*<Representation id="[12]".*?</Representation>', '', text, flags=re.S)
+    text = text.replace('maxWidth="640" maxHeight="360"', 'maxWidth="256" maxHeight="144"')
+    with open(os.path.join(folder, 'low.mpd'), 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
+MAX_ENTRIES = 20000
+
+FEED = '''<?xml version="1.0" encoding="utf-8"?>
+<rss version="2.0" xmlns:itunes="http://www.itunes.com/dtds/podcast-1.0.dtd">
+<channel>
+<title>{title}</title>
+<link>{base}/feed.xml</link>
+<description>Entries of the test site.</description>
+<itunes:author>Quillow Tests</itunes:author>
+{items}</channel>
+</rss>
+'''
+
+FEED_ITEM = '''<item>
+<title>Feed Entry {k}</title>
+<link>{base}/entry/{k}.html{low}</link>
+<guid isPermaLink="false">entry-{k}</guid>
+<itunes:duration>{duration}</itunes:duration>
+</item>
+'''
+
+
+def query_int(query, name, default=None):
+    try:
+        return int(query.get(name, [default])[0])
+    except (TypeError, ValueError):
+        return None
+
+
+def feed_xml(base, query):
+    """The podcast feed of /feed.xml, or None when n is out of range."""
+    n = query_int(query, 'n')
+    if n is None or not 1 <= n <= MAX_ENTRIES:
+        return None
+    low = {int(k) for k in query.get('low', [''])[0].split(',') if k.strip().isdigit()}
+    title = query.get('title', [f'Test Feed {n}'])[0]
+    items = ''.join(FEED_ITEM.format(k=k, base=base, low='?low=1' if k in low else '', duration=DURATION)
+                    for k in range(1, n + 1))
+    return FEED.format(title=html.escape(title, quote=False), base=base, items=items)
+
+
+def paged_answer(base, path, query):
+    """/paged/list and /paged/page as JSON, or None when the query is out of
+    range. Pages count from 1; one past the last is an empty list."""
+    n, size = query_int(query, 'n'), query_int(query, 'size')
+    if n is None or size is None or not 1 <= n <= MAX_ENTRIES or size < 1:
+        return None
+    if path == '/paged/list':
+        return json.dumps({'id': f'paged-{n}', 'title': f'Paged List {n}', 'count': n, 'size': size})
+    page = query_int(query, 'p')
+    if page is None or page < 1:
+        return None
+    first = (page - 1) * size + 1
+    return json.dumps([{'id': f'entry-{k}', 'title': f'Feed Entry {k}', 'url': f'{base}/entry/{k}.html',
+                        'duration': DURATION} for k in range(first, min(first + size, n + 1))])
 
 
 def make_big_file(root, size):
@@ -418,6 +499,8 @@ class Rules:
 
     def __init__(self):
         self.lock = threading.Lock()
+        self.released = threading.Condition(self.lock)
+        self.inflight = {}  # kept across resets: those transfers are still going
         self.reset()
 
     def reset(self):
@@ -430,18 +513,31 @@ class Rules:
             self.idle = 0.0
             self.send_buffer = 0
             self.no_length = {}
+            self.missing = {}
+            self.held = {}
+            self.peaks = dict(self.inflight)
+            self.released.notify_all()
 
     @staticmethod
-    def _match(table, path):
+    def _rule(table, path):
+        """The key of the rule of `table` that applies to `path`, or None."""
         if path in table:
-            return table[path]
-        best = None
-        for key, value in table.items():
-            if key.endswith('/') and path.startswith(key) and (best is None or len(key) > len(best[0])):
-                best = (key, value)
-        if best:
-            return best[1]
-        return table.get('*')
+            return path
+        folders = [key for key in table if key.endswith('/') and path.startswith(key)]
+        if folders:
+            return max(folders, key=len)
+        return '*' if '*' in table else None
+
+    @classmethod
+    def _match(cls, table, path):
+        key = cls._rule(table, path)
+        return None if key is None else table[key]
+
+    @staticmethod
+    def _keys(path):
+        """Every control path that covers `path`: itself, each folder above
+        it and "*"."""
+        return {'*', path, *(path[:i + 1] for i, c in enumerate(path) if c == '/')}
 
     def lookup(self, path):
         with self.lock:
@@ -451,9 +547,32 @@ class Rules:
         with self.lock:
             return not self._match(self.no_length, path)
 
+    def is_missing(self, path):
+        with self.lock:
+            return bool(self._match(self.missing, path))
+
+    def wait_while_held(self, path):
+        with self.lock:
+            key = self._rule(self.held, path)
+            if key is not None and self.held[key] > 0:
+                self.held[key] -= 1  # one of the requests let through before the hold
+                return
+            self.released.wait_for(lambda: self._rule(self.held, path) is None)
+
     def count(self, path):
         with self.lock:
             self.counts[path] = self.counts.get(path, 0) + 1
+
+    def began(self, path):
+        with self.lock:
+            for key in self._keys(path):
+                self.inflight[key] = self.inflight.get(key, 0) + 1
+                self.peaks[key] = max(self.peaks.get(key, 0), self.inflight[key])
+
+    def ended(self, path):
+        with self.lock:
+            for key in self._keys(path):
+                self.inflight[key] -= 1
 
     def transferred(self, path, start, end):
         with self.lock:
@@ -467,9 +586,15 @@ class Rules:
 RULES = Rules()
 
 
+def stop_at(end, limit):
+    """Where a transfer that should end after byte `end` stops under `limit`."""
+    return end + 1 if limit is None else min(end + 1, limit)
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = 'HTTP/1.1'
     server_version = 'QuillowTestSite/1.0'
+    flight = None  # the path of the transfer in flight, until it has landed
 
     def log_message(self, fmt, *args):  # keep the test output clean
         pass
@@ -495,17 +620,32 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith('/_control/'):
             return self.control(path[len('/_control/'):], urllib.parse.parse_qs(parsed.query))
         RULES.count(path)
+        self.flight = path
+        RULES.began(path)
+        try:
+            RULES.wait_while_held(path)
+            self.answer(path, urllib.parse.parse_qs(parsed.query), head)
+        finally:
+            self.land()
+
+    def land(self):
+        """Ends this transfer in the in-flight figures, once."""
+        if self.flight is not None:
+            RULES.ended(self.flight)
+            self.flight = None
+
+    def answer(self, path, query, head):
+        if RULES.is_missing(path):
+            return self.send_bytes(404, b'Not found\n', 'text/plain', head)
         if path == '/signin.html':
             with open(os.path.join(self.server.media_root, 'signin.html'), 'rb') as f:
                 body = f.read()
             return self.send_bytes(200, body, CONTENT_TYPES['.html'], head,
                                    cookie=f'{MEMBER_COOKIE}={SESSION}; Path=/; Max-Age=86400')
-        if path == '/titled.html':
-            query = urllib.parse.parse_qs(parsed.query)
-            body = titled_page(self.server.base, query.get('title', [''])[0], query.get('subs') == ['1'],
-                               query.get('content', ['dash'])[0])
-            body = body.encode('utf-8')
-            return self.send_bytes(200, body, CONTENT_TYPES['.html'], head)
+        made = self.made_per_request(path, query)
+        if made is not None:
+            status, body, ctype = made
+            return self.send_bytes(status, body.encode('utf-8'), ctype, head)
         self.request_time = time.monotonic()
         if path.startswith('/members/') and not self.signed_in():
             return self.send_bytes(403, b'Members only: sign in first\n', 'text/plain', head)
@@ -513,6 +653,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not file.startswith(self.server.media_root + os.sep) or not os.path.isfile(file):
             return self.send_bytes(404, b'Not found\n', 'text/plain', head)
         self.send_file(path, file, head)
+
+    def made_per_request(self, path, query):
+        """(status, text, content type) of a page made from its query, or
+        None for a path that is no such page."""
+        base = self.server.base
+        if path == '/titled.html':
+            return 200, titled_page(base, query.get('title', [''])[0], query.get('subs') == ['1'],
+                                    query.get('content', ['dash'])[0]), CONTENT_TYPES['.html']
+        entry = re.fullmatch(r'/entry/([1-9][0-9]*)\.html', path)
+        if entry:
+            return 200, titled_page(base, f'Feed Entry {entry.group(1)}', False,
+                                    'low' if query.get('low') == ['1'] else 'dash'), CONTENT_TYPES['.html']
+        if path == '/feed.xml':
+            feed = feed_xml(base, query)
+            if feed is None:
+                return 400, f'n must be 1 to {MAX_ENTRIES}\n', 'text/plain'
+            return 200, feed, 'application/rss+xml; charset=utf-8'
+        if path in ('/paged/list', '/paged/page'):
+            answer = paged_answer(base, path, query)
+            if answer is None:
+                return 400, f'n must be 1 to {MAX_ENTRIES}, size and p at least 1\n', 'text/plain'
+            return 200, answer, 'application/json'
+        return None
 
     def signed_in(self):
         jar = http.cookies.SimpleCookie()
@@ -528,9 +691,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header('Set-Cookie', cookie)
         self.send_header('Content-Type', ctype)
         self.send_header('Content-Length', str(len(body)))
+        if head or not body:
+            self.land()
         self.end_headers()
         if not head:
-            self.wfile.write(body)
+            self.send_last(body)
+
+    def send_last(self, data):
+        """Sends the end of a body. The transfer stops counting as in flight
+        just before its last byte goes: the reader cannot have it before, so
+        a transfer that it starts once this one is done is never counted
+        together with this one."""
+        if data:
+            self.wfile.write(data[:-1])
+        self.land()
+        self.wfile.write(data[-1:])
 
     def parse_range(self, size):
         header = self.headers.get('Range')
@@ -556,12 +731,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_response(416)
             self.send_header('Content-Range', f'bytes */{size}')
             self.send_header('Content-Length', '0')
+            self.land()
             self.end_headers()
             return
         start, end = rng if rng else (0, size - 1)
         rate, limit, _ = RULES.lookup(path)
         if limit is not None and start >= limit:
             return self.send_bytes(503, b'Held back\n', 'text/plain', head)
+        stop = stop_at(end, limit)
         lengths = RULES.sends_length(path)
         self.send_response(206 if rng else 200)
         self.send_header('Content-Type', ctype)
@@ -574,10 +751,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
         if rng:
             self.send_header('Content-Range', f'bytes {start}-{end}/{size if lengths else "*"}')
+        if head or stop <= start:
+            self.land()
         self.end_headers()
         if head:
             return
-        stop = end + 1 if limit is None else min(end + 1, limit)
         with open(file, 'rb') as f:
             f.seek(start)
             complete = self.copy(f, stop - start, path)
@@ -606,7 +784,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if not data:
                 break
             try:
-                self.wfile.write(data)
+                if sent + len(data) < length:
+                    self.wfile.write(data)
+                else:
+                    self.send_last(data)
             except socket.timeout:
                 return False
             sent += len(data)
@@ -643,6 +824,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     RULES.no_length[path] = True
                 else:
                     RULES.no_length.pop(path, None)
+        elif command in ('missing', 'hold'):
+            table = RULES.missing if command == 'missing' else RULES.held
+            after = max(0, query_int(query, 'after', '0') or 0)
+            with RULES.lock:
+                if query.get('on', ['1'])[0] == '1':
+                    table[path] = True if command == 'missing' else after
+                else:
+                    table.pop(path, None)
+                RULES.released.notify_all()
+        elif command in ('peak', 'inflight'):
+            with RULES.lock:
+                answer = str((RULES.peaks if command == 'peak' else RULES.inflight).get(path, 0))
         elif command == 'bigfile':
             try:
                 make_big_file(self.server.media_root, int(query.get('bytes', ['0'])[0]))
