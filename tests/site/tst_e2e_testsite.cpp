@@ -6,6 +6,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <memory>
@@ -42,6 +43,14 @@ Answer get(const QString &url, const QByteArray &range = QByteArray())
     delete reply;
     return a;
 }
+
+bool allFinished(const std::vector<std::unique_ptr<QNetworkReply>> &replies)
+{
+    for (const auto &reply : replies)
+        if (!reply->isFinished())
+            return false;
+    return true;
+}
 } // namespace
 
 class TestTestSite : public QObject {
@@ -70,6 +79,18 @@ private slots:
         QTest::newRow("manifest") << QStringLiteral("/dash/manifest.mpd") << 200;
         QTest::newRow("subtitle track") << QStringLiteral("/subs.en.vtt") << 200;
         QTest::newRow("wide thumbnail") << QStringLiteral("/thumb-wide.jpg") << 200;
+        QTest::newRow("feed") << QStringLiteral("/feed.xml?n=3") << 200;
+        QTest::newRow("feed of the most entries") << QStringLiteral("/feed.xml?n=20000") << 200;
+        QTest::newRow("feed of no entries") << QStringLiteral("/feed.xml?n=0") << 400;
+        QTest::newRow("feed of too many entries") << QStringLiteral("/feed.xml?n=20001") << 400;
+        QTest::newRow("entry page of any number") << QStringLiteral("/entry/123456.html") << 200;
+        QTest::newRow("entry page of number zero") << QStringLiteral("/entry/0.html") << 404;
+        QTest::newRow("low manifest") << QStringLiteral("/dash/low.mpd") << 200;
+        QTest::newRow("page of three clips") << QStringLiteral("/embeds.html") << 200;
+        QTest::newRow("silent clip") << QStringLiteral("/silent.mp4") << 200;
+        QTest::newRow("paged list") << QStringLiteral("/paged/list?n=5&size=2") << 200;
+        QTest::newRow("page of a paged list") << QStringLiteral("/paged/page?n=5&size=2&p=1") << 200;
+        QTest::newRow("page of a paged list without its number") << QStringLiteral("/paged/page?n=5&size=2") << 400;
         QTest::newRow("unknown page") << QStringLiteral("/missing.html") << 404;
         QTest::newRow("no way out of the media folder") << QStringLiteral("/../../etc/passwd") << 404;
     }
@@ -125,6 +146,153 @@ private slots:
     {
         QVERIFY(site->throttle(200000, QStringLiteral("/plain.mp4")));
         QCOMPARE(get(site->url(QStringLiteral("/plain.mp4"))).body, whole);
+    }
+
+    void madePagesSay_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("entry page titled by its number")
+            << QStringLiteral("/entry/7.html") << QByteArray("<title>Feed Entry 7</title>") << true;
+        QTest::newRow("entry page offers the full manifest")
+            << QStringLiteral("/entry/7.html") << QByteArray("/dash/manifest.mpd\"") << true;
+        QTest::newRow("low entry page offers the low manifest")
+            << QStringLiteral("/entry/7.html?low=1") << QByteArray("/dash/low.mpd\"") << true;
+        QTest::newRow("low manifest keeps the 144-line video")
+            << QStringLiteral("/dash/low.mpd") << QByteArray("height=\"144\"") << true;
+        QTest::newRow("low manifest has no 360-line video")
+            << QStringLiteral("/dash/low.mpd") << QByteArray("height=\"360\"") << false;
+        QTest::newRow("feed titled by its length")
+            << QStringLiteral("/feed.xml?n=3") << QByteArray("<title>Test Feed 3</title>") << true;
+        QTest::newRow("feed titled from the query")
+            << QStringLiteral("/feed.xml?n=3&title=Mine") << QByteArray("<title>Mine</title>") << true;
+        QTest::newRow("feed holds its last entry")
+            << QStringLiteral("/feed.xml?n=3") << QByteArray("<guid isPermaLink=\"false\">entry-3</guid>") << true;
+        QTest::newRow("feed stops at its length")
+            << QStringLiteral("/feed.xml?n=3") << QByteArray("entry-4") << false;
+        QTest::newRow("feed entry marked low links to the low page")
+            << QStringLiteral("/feed.xml?n=3&low=2") << QByteArray("/entry/2.html?low=1</link>") << true;
+        QTest::newRow("feed entry not marked low links to the full page")
+            << QStringLiteral("/feed.xml?n=3&low=2") << QByteArray("/entry/1.html?low=1") << false;
+        QTest::newRow("last page of a paged list is short")
+            << QStringLiteral("/paged/page?n=5&size=2&p=3") << QByteArray("[{\"id\": \"entry-5\",") << true;
+        QTest::newRow("page past a paged list is empty")
+            << QStringLiteral("/paged/page?n=4&size=2&p=3") << QByteArray("[]") << true;
+    }
+
+    void madePagesSay()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, text);
+        QFETCH(bool, present);
+        QCOMPARE(get(site->url(path)).body.contains(text), present);
+    }
+
+    void feedIsWellFormed_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("its own title") << QStringLiteral("n=2");
+        QTest::newRow("a title with markup") << QStringLiteral("n=2&title=%3Cb%3E%20%26%20%3C%2Fb%3E");
+    }
+
+    void feedIsWellFormed()
+    {
+        QFETCH(QString, query);
+        QXmlStreamReader xml(get(site->url(QStringLiteral("/feed.xml?") + query)).body);
+        while (!xml.atEnd())
+            xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    }
+
+    void missingUntilCleared_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("clearedByReset");
+        QTest::newRow("fixed page") << QStringLiteral("/dash.html") << QStringLiteral("/dash.html") << false;
+        QTest::newRow("page made per request")
+            << QStringLiteral("/entry/3.html") << QStringLiteral("/entry/3.html") << false;
+        QTest::newRow("feed, whatever its query")
+            << QStringLiteral("/feed.xml") << QStringLiteral("/feed.xml?n=2") << false;
+        QTest::newRow("file under a missing folder")
+            << QStringLiteral("/dash/") << QStringLiteral("/dash/low.mpd") << false;
+        QTest::newRow("page back after a reset")
+            << QStringLiteral("/entry/") << QStringLiteral("/entry/3.html") << true;
+    }
+
+    void missingUntilCleared()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, path);
+        QFETCH(bool, clearedByReset);
+        QVERIFY(site->setMissing(rule, true));
+        QCOMPARE(get(site->url(path)).status, 404);
+        QVERIFY(clearedByReset ? site->reset() : site->setMissing(rule, false));
+        QCOMPARE(get(site->url(path)).status, 200);
+    }
+
+    void transfersInFlight_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<bool>("together");
+        QTest::addColumn<int>("peak");
+        QTest::newRow("two of one file at once")
+            << QStringLiteral("/plain.mp4") << QStringList{QStringLiteral("/plain.mp4"), QStringLiteral("/plain.mp4")}
+            << true << 2;
+        QTest::newRow("three under one folder at once")
+            << QStringLiteral("/dash/")
+            << QStringList{QStringLiteral("/dash/init-stream0.m4s"), QStringLiteral("/dash/init-stream1.m4s"),
+                           QStringLiteral("/dash/low.mpd")}
+            << true << 3;
+        QTest::newRow("pages made per request at once")
+            << QStringLiteral("/entry/") << QStringList{QStringLiteral("/entry/1.html"), QStringLiteral("/entry/2.html")}
+            << true << 2;
+        QTest::newRow("one after the other, one at a time")
+            << QStringLiteral("/plain.mp4")
+            << QStringList{QStringLiteral("/plain.mp4"), QStringLiteral("/plain.mp4"), QStringLiteral("/plain.mp4")}
+            << false << 1;
+    }
+
+    void transfersInFlight()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QStringList, paths);
+        QFETCH(bool, together);
+        QFETCH(int, peak);
+        if (together) {
+            QVERIFY(site->hold(rule));
+            QNetworkAccessManager manager;
+            manager.setProxy(QNetworkProxy::NoProxy);
+            std::vector<std::unique_ptr<QNetworkReply>> replies;
+            for (const QString &path : paths)
+                replies.emplace_back(manager.get(QNetworkRequest(QUrl(site->url(path)))));
+            QTRY_COMPARE(site->transfersInFlight(rule), int(paths.size()));
+            QVERIFY(site->release(rule));
+            QTRY_VERIFY(allFinished(replies));
+        } else {
+            for (const QString &path : paths)
+                QCOMPARE(get(site->url(path)).status, 200);
+        }
+        QCOMPARE(site->transfersInFlight(rule), 0);
+        QCOMPARE(site->peakTransfers(rule), peak);
+        QCOMPARE(site->peakTransfers(), peak);
+    }
+
+    void holdLetsTheFirstRequestsThrough()
+    {
+        const QString page = QStringLiteral("/paged/page");
+        QVERIFY(site->hold(page, 1));
+        QCOMPARE(get(site->url(page + QStringLiteral("?n=4&size=2&p=1"))).status, 200);
+        QNetworkAccessManager manager;
+        manager.setProxy(QNetworkProxy::NoProxy);
+        std::unique_ptr<QNetworkReply> held(manager.get(QNetworkRequest(QUrl(site->url(page + QStringLiteral("?n=4&size=2&p=2"))))));
+        QTRY_COMPARE(site->transfersInFlight(page), 1);
+        QVERIFY(!held->isFinished());
+        QVERIFY(site->release(page));
+        QTRY_VERIFY(held->isFinished());
+        QCOMPARE(held->readAll().left(17), QByteArray("[{\"id\": \"entry-3\""));
     }
 
     void countsRequestsPerPath()

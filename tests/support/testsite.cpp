@@ -117,3 +117,46 @@ bool TestSite::reset()
 {
     return control(QStringLiteral("reset")) == QLatin1String("ok");
 }
+
+bool TestSite::setMissing(const QString &path, bool missing)
+{
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("path"), sitePath(path));
+    q.addQueryItem(QStringLiteral("on"), missing ? QStringLiteral("1") : QStringLiteral("0"));
+    return control(QStringLiteral("missing"), q) == QLatin1String("ok");
+}
+
+bool TestSite::hold(const QString &path, int letThrough)
+{
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("path"), sitePath(path));
+    q.addQueryItem(QStringLiteral("after"), QString::number(letThrough));
+    return control(QStringLiteral("hold"), q) == QLatin1String("ok");
+}
+
+bool TestSite::release(const QString &path)
+{
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("path"), sitePath(path));
+    q.addQueryItem(QStringLiteral("on"), QStringLiteral("0"));
+    return control(QStringLiteral("hold"), q) == QLatin1String("ok");
+}
+
+int TestSite::transfersInFlight(const QString &path)
+{
+    return figure(QStringLiteral("inflight"), path);
+}
+
+int TestSite::peakTransfers(const QString &path)
+{
+    return figure(QStringLiteral("peak"), path);
+}
+
+int TestSite::figure(const QString &command, const QString &path)
+{
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("path"), sitePath(path));
+    bool ok = false;
+    const int value = control(command, q).toInt(&ok);
+    return ok ? value : -1;
+}

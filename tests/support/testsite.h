@@ -26,11 +26,23 @@ public:
     bool limit(qint64 bytes, const QString &path = QString()); // -1 removes the limit
     bool setIdleTimeout(double seconds);
     int requestCount(const QString &path);
+    // While on, P answers 404, pages made per request too.
+    bool setMissing(const QString &path, bool missing);
+    // While on, requests for P wait unanswered, but for the first
+    // `letThrough` ones; they count as in flight while they wait.
+    bool hold(const QString &path, int letThrough = 0);
+    bool release(const QString &path);
+    // Transfers of P in flight now, and the most at one time since the last
+    // reset; -1 when the site does not answer.
+    int transfersInFlight(const QString &path = QString());
+    int peakTransfers(const QString &path = QString());
     bool reset();
     // Raw control call; returns the body, or a null string on failure.
     QString control(const QString &command, const QUrlQuery &query = QUrlQuery());
 
 private:
+    int figure(const QString &command, const QString &path);
+
     QProcess m_process;
     int m_port = 0;
     QString m_error;
