@@ -30,6 +30,26 @@ Pages (titles are what the engine reads):
   /long.html      "Long Clip Test": one <video> of /long.mp4, a single file of
                   a few MB (noisy 256x144 video and audio), too big to sit in
                   the socket buffers, so a reader that stops stalls the server.
+  /embeds.html    "Several Clips Test": three <video>s, of /plain.mp4,
+                  /silent.mp4 (plain.mp4 without its audio) and /long.mp4,
+                  which the engine reads as a playlist of three entries.
+  /feed.xml?n=N   made per request: an RSS 2.0 podcast feed (itunes namespace)
+                  titled "Test Feed N" of N items (1 <= N <= 20000, else 400):
+                  item k has the title "Feed Entry k", the link /entry/k.html,
+                  the guid "entry-k" (not a permalink) and itunes:duration 4.
+                  &low=2,4,... makes those items link to /entry/k.html?low=1;
+                  &title=T titles the feed T instead.
+  /entry/K.html   made per request for any K from 1: like /titled.html titled
+                  "Feed Entry K". With ?low=1 its stream is /dash/low.mpd,
+                  the same segments with the 256x144 video and the audio only.
+  /paged/list?n=N&size=S   made per request: JSON {"id": "paged-N",
+                  "title": "Paged List N", "count": N, "size": S}, read by the
+                  engine plugin of tests/support/engine_plugins, which reads
+                  the entries from
+  /paged/page?n=N&size=S&p=P   made per request: page P (from 1) of that
+                  list as a JSON array of up to S entries {"id": "entry-k",
+                  "title": "Feed Entry k", "url": ".../entry/k.html",
+                  "duration": 4}; a page past the end is [].
   /big.html       "Big File Test": one <video> of /big.mp4, which exists only
                   after /_control/bigfile (below) has made it.
   /thumb.jpg      a 160x90 JPEG;  /thumb-wide.jpg  a 640x90 JPEG;
@@ -60,6 +80,7 @@ Pages (titles are what the engine reads):
   anything else   404.
 
 Every file is served with Range support (206 + Content-Range) and keep-alive.
+Pages made per request obey the missing and hold rules below, not the others.
 
 Control API (plain GET requests; the answer is 200 with a short text body).
 A "path" is an exact request path such as /plain.mp4; a path ending in "/"
@@ -91,9 +112,24 @@ A "path" is an exact request path such as /plain.mp4; a path ending in "/"
                                        request came and when its last byte
                                        went, in seconds of the system's
                                        monotonic clock (CLOCK_MONOTONIC)
+  /_control/missing?path=P&on=1|0      while on, P answers 404 (pages made
+                                       per request too)
+  /_control/hold?path=P[&after=K][&on=0]   requests for P wait unanswered,
+                                       but for the next K (default 0), until
+                                       on=0 or a reset releases them
+  /_control/inflight?path=P            transfers of P in flight now (text)
+  /_control/peak?path=P                the most transfers of P in flight at
+                                       one time since the last reset (text).
+                                       A transfer is in flight from its
+                                       request, held or not, until just before
+                                       its last byte is sent (or it is cut), so
+                                       a request made once another one is done
+                                       never counts together with it
   /_control/reset                      remove every throttle, limit, idle time,
-                                       send buffer size, length rule; zero counts
-                                       and drops
+                                       send buffer size, length, missing and
+                                       hold rule (releasing held requests);
+                                       zero counts and drops; peaks become the
+                                       number in flight then
   /_control/stop                       stop the server
 Control requests are not counted.
 """
