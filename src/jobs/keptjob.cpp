@@ -1,14 +1,20 @@
 #include "jobs/keptjob.h"
 #include "jobs/addresslines.h"
+#include "jobs/entryrange.h"
 #include "jobs/outputtemplate.h"
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace {
 const int kChoiceFields = 13;
+// Taller than any video; the rule's height is compared, never allocated.
+const int kTallestRule = 100000;
+// An engine's id with its extractor is a short line; anything longer is not one.
+const int kLongestArchiveId = 200;
 
 struct StateName {
     KeptJob::State state;
@@ -18,12 +24,14 @@ const StateName kStates[] = {{KeptJob::State::Starting, "starting"},
                              {KeptJob::State::Downloading, "downloading"},
                              {KeptJob::State::Paused, "paused"},
                              {KeptJob::State::Failed, "failed"},
-                             {KeptJob::State::Restarting, "restarting"}};
+                             {KeptJob::State::Restarting, "restarting"},
+                             {KeptJob::State::Waiting, "waiting"}};
 
 // Reads the fields of one record and remembers the first one at fault.
 class RecordReader {
 public:
-    explicit RecordReader(const QJsonObject &object) : m_object(object) {}
+    // `prefix` goes before each field's name in the error ("entry.").
+    explicit RecordReader(const QJsonObject &object, const char *prefix = "") : m_object(object), m_prefix(prefix) {}
 
     QString text(const char *key)
     {
@@ -45,6 +53,13 @@ public:
         }
         return static_cast<int>(number);
     }
+    bool flag(const char *key)
+    {
+        const QJsonValue value = field(key);
+        if (!value.isUndefined() && !value.isBool())
+            fault(key, "is not true or false");
+        return value.toBool();
+    }
     QJsonArray array(const char *key)
     {
         const QJsonValue value = field(key);
@@ -55,7 +70,13 @@ public:
     void fault(const char *key, const char *what)
     {
         if (m_error.isEmpty())
-            m_error = QStringLiteral("field \"%1\" %2").arg(QLatin1String(key), QLatin1String(what));
+            m_error = QStringLiteral("field \"%1%2\" %3").arg(QLatin1String(m_prefix), QLatin1String(key), QLatin1String(what));
+    }
+    // Takes the first fault of a reader of a part of the record.
+    void adopt(const QString &error)
+    {
+        if (m_error.isEmpty())
+            m_error = error;
     }
     QString error() const { return m_error; }
 
@@ -69,6 +90,7 @@ private:
     }
 
     const QJsonObject &m_object;
+    const char *m_prefix;
     QString m_error;
 };
 
@@ -126,6 +148,100 @@ Fault unsafePlace(const KeptJob &job, const QJsonArray &choice)
         return {"thumbnail", "is not a web address"};
     return {};
 }
+
+// A waiting row has no choice yet: its entry's rule makes one when its turn
+// comes. What it will fetch must still be a web address.
+Fault unsoundWaiting(const KeptJob &job, const QJsonArray &choice)
+{
+    if (!choice.isEmpty())
+        return {"choice", "is not empty in a waiting record"};
+    if (!job.outputTemplate.isEmpty())
+        return {"template", "is not empty in a waiting record"};
+    if (!job.entry)
+        return {"entry", "is missing from a waiting record"};
+    if (!isWebAddress(job.address))
+        return {"address", "is not a web address"};
+    if (!job.thumbnail.isEmpty() && !isWebAddress(job.thumbnail))
+        return {"thumbnail", "is not a web address"};
+    return {};
+}
+
+Fault unconfirmed(const KeptJob &job, const QJsonArray &choice)
+{
+    if (!choiceIsSound(choice))
+        return {"choice", "is not a confirmed choice"};
+    if (job.outputTemplate.isEmpty())
+        return {"template", "is empty"};
+    return unsafePlace(job, choice);
+}
+
+// The entry's rule decides what is fetched and where it is written.
+Fault unsafeEntry(const ListEntryJob &entry)
+{
+    if (!isWebAddress(entry.list))
+        return {"list", "is not a web address"};
+    if (!entry.url.isEmpty() && !isWebAddress(entry.url))
+        return {"url", "is not a web address"};
+    if (!QDir::isAbsolutePath(entry.folder))
+        return {"folder", "is not an absolute folder"};
+    // One line of the download archive.
+    if (entry.archiveId.size() > kLongestArchiveId || entry.archiveId.contains(QLatin1Char('\n'))
+        || entry.archiveId.contains(QLatin1Char('\r')))
+        return {"archiveId", "is not an archive line"};
+    return {};
+}
+
+QJsonObject entryToJson(const ListEntryJob &entry)
+{
+    return QJsonObject{{QStringLiteral("list"), entry.list},
+                       {QStringLiteral("index"), entry.index},
+                       {QStringLiteral("url"), entry.url},
+                       {QStringLiteral("archiveId"), entry.archiveId},
+                       {QStringLiteral("folder"), entry.folder},
+                       {QStringLiteral("height"), entry.height},
+                       {QStringLiteral("audio"), entry.audio},
+                       {QStringLiteral("thumbnail"), entry.thumbnail},
+                       {QStringLiteral("subtitles"), entry.subtitles},
+                       {QStringLiteral("listId"), entry.listId}};
+}
+
+// The entry, or nullopt with the first fault (its field named "entry.<field>").
+std::optional<ListEntryJob> entryFromJson(const QJsonValue &value, QString *error)
+{
+    if (!value.isObject()) {
+        *error = QStringLiteral("field \"entry\" is not an object");
+        return std::nullopt;
+    }
+    const QJsonObject object = value.toObject();
+    RecordReader reader(object, "entry.");
+    ListEntryJob entry;
+    entry.list = reader.text("list");
+    entry.index = reader.whole("index", 1, kLargestEntryIndex);
+    entry.url = reader.text("url");
+    entry.archiveId = reader.text("archiveId");
+    entry.folder = reader.text("folder");
+    entry.height = reader.whole("height", 1, kTallestRule);
+    entry.audio = reader.flag("audio");
+    entry.thumbnail = reader.flag("thumbnail");
+    entry.subtitles = reader.flag("subtitles");
+    entry.listId = reader.whole("listId", 0, std::numeric_limits<int>::max());
+    if (reader.error().isEmpty()) {
+        const Fault fault = unsafeEntry(entry);
+        if (fault.field)
+            reader.fault(fault.field, fault.what);
+    }
+    *error = reader.error();
+    return error->isEmpty() ? std::optional<ListEntryJob>(entry) : std::nullopt;
+}
+
+std::optional<KeptJob::State> stateNamed(const QString &name)
+{
+    for (const StateName &entry : kStates) {
+        if (name == QLatin1String(entry.name))
+            return entry.state;
+    }
+    return std::nullopt;
+}
 } // namespace
 
 bool KeptJob::operator==(const KeptJob &other) const
@@ -133,7 +249,7 @@ bool KeptJob::operator==(const KeptJob &other) const
     return address == other.address && choice == other.choice && outputTemplate == other.outputTemplate
            && offset == other.offset && title == other.title && size == other.size && bar == other.bar
            && percent == other.percent && duration == other.duration && extension == other.extension
-           && thumbnail == other.thumbnail && device == other.device && state == other.state;
+           && thumbnail == other.thumbnail && device == other.device && state == other.state && entry == other.entry;
 }
 
 QString stateName(KeptJob::State state)
@@ -147,7 +263,7 @@ QString stateName(KeptJob::State state)
 
 QJsonObject keptJobToJson(const KeptJob &job)
 {
-    return QJsonObject{{QStringLiteral("address"), job.address},
+    QJsonObject record{{QStringLiteral("address"), job.address},
                        {QStringLiteral("choice"), QJsonArray::fromVariantList(job.choice)},
                        {QStringLiteral("template"), job.outputTemplate},
                        {QStringLiteral("offset"), job.offset},
@@ -160,6 +276,9 @@ QJsonObject keptJobToJson(const KeptJob &job)
                        {QStringLiteral("thumbnail"), job.thumbnail},
                        {QStringLiteral("device"), job.device},
                        {QStringLiteral("state"), stateName(job.state)}};
+    if (job.entry)
+        record.insert(QStringLiteral("entry"), entryToJson(*job.entry));
+    return record;
 }
 
 std::optional<KeptJob> keptJobFromJson(const QJsonObject &object, QString *error)
@@ -182,29 +301,28 @@ std::optional<KeptJob> keptJobFromJson(const QJsonObject &object, QString *error
     if (object.contains(QLatin1String("device")))
         job.device = reader.text("device");
 
-    if (reader.error().isEmpty() && !choiceIsSound(choice))
-        reader.fault("choice", "is not a confirmed choice");
-    if (reader.error().isEmpty() && job.outputTemplate.isEmpty())
-        reader.fault("template", "is empty");
+    // Absent from the files of earlier versions and from rows that did not come from a list.
+    if (object.contains(QLatin1String("entry"))) {
+        QString entryError;
+        job.entry = entryFromJson(object.value(QLatin1String("entry")), &entryError);
+        reader.adopt(entryError);
+    }
+    const std::optional<KeptJob::State> known = stateNamed(state);
     if (reader.error().isEmpty()) {
-        const Fault place = unsafePlace(job, choice);
-        if (place.field)
-            reader.fault(place.field, place.what);
+        const bool waiting = known == KeptJob::State::Waiting;
+        const Fault fault = waiting ? unsoundWaiting(job, choice) : unconfirmed(job, choice);
+        if (fault.field)
+            reader.fault(fault.field, fault.what);
     }
     static const QRegularExpression digits(QStringLiteral("^\\d{1,20}$"));
     if (reader.error().isEmpty() && !job.device.isEmpty() && !digits.match(job.device).hasMatch())
         reader.fault("device", "is not a device number");
     if (reader.error().isEmpty() && job.offset != 0 && job.offset != 100)
         reader.fault("offset", "is neither 0 nor 100");
-    bool known = false;
-    for (const StateName &entry : kStates) {
-        if (state == QLatin1String(entry.name)) {
-            job.state = entry.state;
-            known = true;
-        }
-    }
     if (reader.error().isEmpty() && !known)
         reader.fault("state", "is not a known state");
+    if (known)
+        job.state = *known;
     if (!reader.error().isEmpty()) {
         if (error)
             *error = reader.error();

@@ -4,12 +4,35 @@
 #include <QVariantList>
 #include <optional>
 
+// A row that came from a list: where its entry is and the rule it is to be
+// downloaded by.
+struct ListEntryJob {
+    QString list;      // the list's address
+    int index = 0;     // 1-based place in the list
+    QString url;       // the entry's own address; empty when the entry is only reachable through the list
+    QString archiveId; // "<extractor> <id>", empty when not known
+    QString folder;    // absolute
+    int height = 2160;
+    bool audio = false, thumbnail = false, subtitles = false;
+    int listId = 0;    // which pasted list of this run the row came from (one notification per list)
+
+    bool operator==(const ListEntryJob &other) const
+    {
+        return list == other.list && index == other.index && url == other.url && archiveId == other.archiveId
+               && folder == other.folder && height == other.height && audio == other.audio
+               && thumbnail == other.thumbnail && subtitles == other.subtitles && listId == other.listId;
+    }
+    bool operator!=(const ListEntryJob &other) const { return !(*this == other); }
+};
+
 // One unfinished job as the program keeps it between runs: enough to bring
 // its row back as it was last shown and to go on with the same files.
 struct KeptJob {
     // Where the row stood. A failed row comes back failed; every other kept
     // state comes back paused, since nothing runs until the user says so.
-    enum class State { Starting, Downloading, Paused, Failed, Restarting };
+    // A waiting row is a list's entry whose turn has not come: it has no
+    // confirmed choice yet (an empty choice and template), only its entry.
+    enum class State { Starting, Downloading, Paused, Failed, Restarting, Waiting };
 
     QString address;
     QVariantList choice;    // the thirteen fields of the confirmed choice
@@ -26,6 +49,9 @@ struct KeptJob {
     // decimal text; empty when not known (files of earlier versions).
     QString device;
     State state = State::Paused;
+    // Present for a row that came from a list; absent from the files of
+    // earlier versions.
+    std::optional<ListEntryJob> entry;
 
     bool operator==(const KeptJob &other) const;
 };
@@ -37,4 +63,5 @@ QJsonObject keptJobToJson(const KeptJob &job);
 // lacks a field, holds one of the wrong type or out of range, or would make
 // a download write anywhere but inside its absolute folder or fetch from
 // anything but a web address (the file is outside input like any other).
+// The fields of an entry are named "entry.<field>".
 std::optional<KeptJob> keptJobFromJson(const QJsonObject &object, QString *error);

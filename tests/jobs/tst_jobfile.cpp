@@ -21,6 +21,7 @@
 
 using RecordChange = std::function<void(QJsonObject &)>;
 Q_DECLARE_METATYPE(RecordChange)
+Q_DECLARE_METATYPE(KeptJob)
 
 namespace {
 KeptJob sampleJob(const QString &title)
@@ -42,6 +43,58 @@ KeptJob sampleJob(const QString &title)
     job.device = QStringLiteral("2049");
     job.state = KeptJob::State::Paused;
     return job;
+}
+
+ListEntryJob sampleEntry()
+{
+    ListEntryJob entry;
+    entry.list = QStringLiteral("http://127.0.0.1:9/playlist?list=PL1");
+    entry.index = 12;
+    entry.url = QStringLiteral("http://127.0.0.1:9/watch?v=twelve");
+    entry.archiveId = QStringLiteral("youtube twelve");
+    entry.folder = QStringLiteral("/tmp/videos");
+    entry.height = 720;
+    entry.audio = false;
+    entry.thumbnail = true;
+    entry.subtitles = false;
+    entry.listId = 3;
+    return entry;
+}
+
+// A list's row before its turn: no choice yet, only its entry.
+KeptJob waitingJob(const QString &title)
+{
+    KeptJob job;
+    job.address = sampleEntry().url;
+    job.title = title;
+    job.state = KeptJob::State::Waiting;
+    job.entry = sampleEntry();
+    return job;
+}
+
+// Makes `o` a waiting record and applies `change` to its entry.
+RecordChange waitingEntry(const std::function<void(QJsonObject &)> &change)
+{
+    return [change](QJsonObject &o) {
+        o = keptJobToJson(waitingJob(o.value(QStringLiteral("title")).toString()));
+        QJsonObject entry = o[QStringLiteral("entry")].toObject();
+        change(entry);
+        o[QStringLiteral("entry")] = entry;
+    };
+}
+
+RecordChange waitingEntryField(const char *key, const QJsonValue &value)
+{
+    const QString name = QLatin1String(key);
+    return waitingEntry([name, value](QJsonObject &entry) { entry[name] = value; });
+}
+
+RecordChange waitingRecord(const std::function<void(QJsonObject &)> &change)
+{
+    return [change](QJsonObject &o) {
+        o = keptJobToJson(waitingJob(o.value(QStringLiteral("title")).toString()));
+        change(o);
+    };
 }
 
 void setChoiceField(QJsonObject &o, int field, const QJsonValue &value)
@@ -117,16 +170,47 @@ private slots:
         QCOMPARE(decoded.jobs.at(0).device, QStringLiteral("2049"));
     }
 
-    // Files of the earlier format have no device: it is then not known.
+    // A list's rows come back as they went, whether their turn had come or not.
+    void listRowsComeBackAsTheyWent_data()
+    {
+        QTest::addColumn<KeptJob>("job");
+        QTest::newRow("a waiting entry") << waitingJob(QStringLiteral("twelve"));
+        KeptJob throughTheList = waitingJob(QString());
+        throughTheList.address = sampleEntry().list;
+        throughTheList.entry->url.clear();
+        throughTheList.entry->archiveId.clear();
+        throughTheList.entry->audio = true;
+        throughTheList.entry->subtitles = true;
+        throughTheList.entry->listId = 0;
+        QTest::newRow("a waiting entry only reachable through its list") << throughTheList;
+        KeptJob confirmed = sampleJob(QStringLiteral("chosen"));
+        confirmed.entry = sampleEntry();
+        QTest::newRow("an entry whose choice is made") << confirmed;
+    }
+
+    void listRowsComeBackAsTheyWent()
+    {
+        QFETCH(KeptJob, job);
+        const DecodedJobs decoded = decodeJobs(encodeJobs({job}));
+        QVERIFY2(decoded.skipped.isEmpty(), qPrintable(decoded.skipped.join(QLatin1Char('\n'))));
+        QCOMPARE(decoded.jobs.size(), 1);
+        QVERIFY(decoded.jobs.at(0).entry);
+        QCOMPARE(decoded.jobs.at(0), job);
+    }
+
+    // Files of the earlier format have no device and no list entry: the
+    // device is then not known, and the row came from no list.
     void aRecordWithoutADeviceIsRead()
     {
         QJsonObject record = keptJobToJson(sampleJob(QStringLiteral("old")));
         record.remove(QStringLiteral("device"));
+        QVERIFY(!record.contains(QStringLiteral("entry")));
         const DecodedJobs decoded = decodeJobs(QJsonDocument(QJsonObject{{QStringLiteral("version"), kJobFileVersion},
                                                                          {QStringLiteral("jobs"), QJsonArray{record}}})
                                                    .toJson());
         QCOMPARE(decoded.jobs.size(), 1);
         QVERIFY(decoded.jobs.at(0).device.isEmpty());
+        QVERIFY(!decoded.jobs.at(0).entry);
     }
 
     void badRecordIsSkippedAlone_data()
@@ -197,6 +281,60 @@ private slots:
         QTest::newRow("device that is no number")
             << Change([](QJsonObject &o) { o[QStringLiteral("device")] = QStringLiteral("sda1"); })
             << QStringLiteral("\"device\" is not a device number");
+        // A waiting row has no choice yet, and its entry says what it will be.
+        QTest::newRow("waiting record with a choice") << waitingRecord([](QJsonObject &o) {
+            o[QStringLiteral("choice")] = keptJobToJson(sampleJob(QStringLiteral("x")))[QStringLiteral("choice")];
+        }) << QStringLiteral("\"choice\" is not empty in a waiting record");
+        QTest::newRow("waiting record with a template") << waitingRecord([](QJsonObject &o) {
+            o[QStringLiteral("template")] = QStringLiteral("/tmp/videos/2024_%(title)s.%(ext)s");
+        }) << QStringLiteral("\"template\" is not empty in a waiting record");
+        QTest::newRow("waiting record without an entry")
+            << waitingRecord([](QJsonObject &o) { o.remove(QStringLiteral("entry")); })
+            << QStringLiteral("\"entry\" is missing from a waiting record");
+        QTest::newRow("waiting record fetching a file") << waitingRecord([](QJsonObject &o) {
+            o[QStringLiteral("address")] = QStringLiteral("file:///etc/http");
+        }) << QStringLiteral("\"address\" is not a web address");
+        QTest::newRow("entry that is no object")
+            << waitingRecord([](QJsonObject &o) { o[QStringLiteral("entry")] = QStringLiteral("entry"); })
+            << QStringLiteral("\"entry\" is not an object");
+        QTest::newRow("entry without its list") << waitingEntry([](QJsonObject &e) { e.remove(QStringLiteral("list")); })
+                                                << QStringLiteral("\"entry.list\" is missing");
+        QTest::newRow("entry list that is a file") << waitingEntryField("list", QStringLiteral("file:///x/http"))
+                                                   << QStringLiteral("\"entry.list\" is not a web address");
+        QTest::newRow("entry url that is no web address") << waitingEntryField("url", QStringLiteral("ftp://h/http"))
+                                                          << QStringLiteral("\"entry.url\" is not a web address");
+        QTest::newRow("entry url that is a number") << waitingEntryField("url", 7)
+                                                    << QStringLiteral("\"entry.url\" is not a text");
+        QTest::newRow("entry folder that is relative") << waitingEntryField("folder", QStringLiteral("videos"))
+                                                       << QStringLiteral("\"entry.folder\" is not an absolute folder");
+        QTest::newRow("entry index 0") << waitingEntryField("index", 0)
+                                       << QStringLiteral("\"entry.index\" is not a whole number in range");
+        QTest::newRow("entry index beyond the largest") << waitingEntryField("index", 10000001)
+                                                        << QStringLiteral("\"entry.index\" is not a whole number in range");
+        QTest::newRow("entry index with a fraction") << waitingEntryField("index", 2.5)
+                                                     << QStringLiteral("\"entry.index\" is not a whole number in range");
+        QTest::newRow("entry height 0") << waitingEntryField("height", 0)
+                                        << QStringLiteral("\"entry.height\" is not a whole number in range");
+        QTest::newRow("entry height beyond 100000") << waitingEntryField("height", 100001)
+                                                    << QStringLiteral("\"entry.height\" is not a whole number in range");
+        QTest::newRow("entry audio as a text") << waitingEntryField("audio", QStringLiteral("true"))
+                                               << QStringLiteral("\"entry.audio\" is not true or false");
+        QTest::newRow("entry thumbnail as a number") << waitingEntryField("thumbnail", 1)
+                                                     << QStringLiteral("\"entry.thumbnail\" is not true or false");
+        QTest::newRow("entry without subtitles")
+            << waitingEntry([](QJsonObject &e) { e.remove(QStringLiteral("subtitles")); })
+            << QStringLiteral("\"entry.subtitles\" is missing");
+        QTest::newRow("entry archive id of two lines") << waitingEntryField("archiveId", QStringLiteral("youtube a\ngeneric b"))
+                                                       << QStringLiteral("\"entry.archiveId\" is not an archive line");
+        QTest::newRow("entry archive id of 201 characters") << waitingEntryField("archiveId", QString(201, QLatin1Char('a')))
+                                                            << QStringLiteral("\"entry.archiveId\" is not an archive line");
+        QTest::newRow("entry list id below zero") << waitingEntryField("listId", -1)
+                                                  << QStringLiteral("\"entry.listId\" is not a whole number in range");
+        QTest::newRow("confirmed record with an entry folder that is relative") << Change([](QJsonObject &o) {
+            QJsonObject entry = keptJobToJson(waitingJob(QString()))[QStringLiteral("entry")].toObject();
+            entry[QStringLiteral("folder")] = QStringLiteral("videos");
+            o[QStringLiteral("entry")] = entry;
+        }) << QStringLiteral("\"entry.folder\" is not an absolute folder");
     }
 
     void badRecordIsSkippedAlone()
