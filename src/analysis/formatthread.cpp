@@ -3,6 +3,7 @@
 #include "analysis/analysisrules.h"
 #include "analysis/proxyport.h"
 #include "engine/mediaengine.h"
+#include "lists/listsettings.h"
 #include "platform/signinsetting.h"
 #include <QDir>
 
@@ -13,9 +14,18 @@ FormatThread::FormatThread(const QString &url, int row) : m_url(url), m_row(row)
     static const bool registered = [] {
         qRegisterMetaType<MediaInfo>();
         qRegisterMetaType<EngineInstance>();
+        qRegisterMetaType<ListBatch>();
         return true;
     }();
     Q_UNUSED(registered);
+}
+
+FormatThread *FormatThread::forEntry(const QString &url, int index, int row)
+{
+    auto *worker = new FormatThread(url, row);
+    worker->m_isEntry = true;
+    worker->m_entryIndex = index;
+    return worker;
 }
 
 void FormatThread::run()
@@ -27,18 +37,43 @@ void FormatThread::formatDownload()
 {
     QVariantMap settings = analysisSettings(read_proxy_port());
     SignInSetting::read().addTo(settings, QDir::homePath());
+    if (m_isEntry && m_entryIndex > 0)
+        settings.insert(QStringLiteral("playlist_items"), QString::number(m_entryIndex));
     MediaInfo info;
     EngineInstance instance;
     {
         // Every analysis has an engine of its own; its Python side ends here,
         // on this thread, so only plain data goes on to the GUI thread.
-        MediaEngine engine(settings);
         EngineFailure failure;
+        bool isList = false;
+        bool read = false;
+        if (m_isEntry) {
+            MediaEngine engine(settings);
+            read = engine.extract(m_url, &info, &failure);
+            instance = engine.instance();
+        } else {
+            // Entries of a list stay unresolved until their turn comes.
+            settings.insert(QStringLiteral("extract_flat"), QStringLiteral("in_playlist"));
+            settings.insert(QStringLiteral("lazy_playlist"), true);
+            const ListSettings lists = ListSettings::read();
+            MediaEngine engine(settings);
+            read = engine.readList(
+                m_url, lists.maxEntries, lists.requestSleep,
+                [this](const ListBatch &batch) {
+                    if (m_stop)
+                        return false;
+                    emit formatThread_list({m_row, QVariant::fromValue(batch)});
+                    return !m_stop.load();
+                },
+                &isList, &info, &failure);
+            instance = engine.instance();
+        }
         // Every kind of failure, not only the engine's four, takes the
         // failure form: otherwise the row would stay "Analyzing..." for ever.
-        if (!engine.extract(m_url, &info, &failure))
+        if (!read)
             return fail(failure.message);
-        instance = engine.instance();
+        if (isList)
+            return;
     }
     const ResolutionOf resolutionOf = [&instance](const MediaFormat &f) { return instance.resolution(f); };
     if (!hasUsableVideoFormat(info, resolutionOf))

@@ -15,6 +15,10 @@
 class DesktopNotifier;
 class Download;
 class FormatDialog;
+class FormatThread;
+class ListDialog;
+struct ListBatch;
+struct ListEntry;
 class JobStore;
 class QLabel;
 class QProgressBar;
@@ -28,8 +32,9 @@ class TitleWidget;
 // the dialog's outcome (window_choice), row controls (window_lifecycle),
 // progress (window_progress) and thumbnails (window_thumbnails); keyboard
 // paste, drops and hand-overs (desktop/window_input), dialogs of several addresses
-// (window_batch), notifications (window_notifications) and the jobs kept
-// between runs (window_keeping).
+// (window_batch), notifications (window_notifications), the jobs kept
+// between runs (window_keeping), pasted lists (lists/window_lists) and the
+// queue of their downloads (lists/window_queue).
 class Window : public QWidget, public Ui_Form, public DragToMove {
     Q_OBJECT
 public:
@@ -97,6 +102,8 @@ public slots:
     void downloadFinished(QVariantList values);
     void image_url(QVariantList values);
     void getImage(QVariantList values);
+    // A pasted list's title or a batch of its entries: [row, ListBatch].
+    void listBatch(QVariantList values);
 
     void pasteFromKeyboard();
     // Addresses from the command line or a later start, a row each.
@@ -176,6 +183,43 @@ private:
     int carriedOffset(int row) const;
     // Restored rows fetch their thumbnails a few at a time, as analyses run.
     void startWaitingThumbnails();
+
+    // Lists: the paste read as a list, its dialog, and the rows it gives.
+    struct ListRead;
+    struct ListTally {
+        QString title;
+        int rows = 0;
+        QSet<int> ended;     // completed, failed or closed
+        QSet<int> completed;
+        bool announced = false;
+    };
+    FormatThread *analysisWorker(int row);
+    void openListDialog(int row);
+    void takeListChoice(int row, const ListDialog &dialog);
+    void makeWaitingRows();
+    int addWaitingRow(const ListEntryJob &job, const QString &title);
+    void showWaitingLook(int index);
+    // Starts waiting rows of lists while there is room for more downloads.
+    void startQueued();
+    bool takeEntryAnalysis(const QVariantList &values);
+    void entryAnalysisFailed(int row);
+    void downloadEnded(int row, QThread *worker);
+    void listRowEnded(int row, bool completed);
+    void recordInArchive(int row);
+    bool isListRow(int row) const { return m_listRows.contains(row); }
+    std::optional<KeptJob> keptWaitingJobAt(int index) const;
+    void restoreWaitingRow(const KeptJob &job);
+    int listIdFor(int keptId, const QString &title);
+
+    QMap<int, std::shared_ptr<ListRead>> m_listReads; // paste rows whose list is being read
+    QMap<int, ListEntryJob> m_listRows;                // rows that came from lists
+    QList<QPair<ListEntryJob, QString>> m_rowsToMake;  // chosen entries whose rows are still to come
+    QList<int> m_downloadQueue;                        // list rows waiting for their turn, in order
+    QSet<int> m_activeDownloads;                       // rows whose download (or its start) runs
+    QMap<int, ListTally> m_listTallies;                // by list id
+    QMap<int, int> m_keptListIds;                      // a kept list id -> this run's
+    int m_lastListId = 0;
+    bool m_rowsScheduled = false;
 
     QSet<int> m_batchRows;
     QList<QVariantList> m_waitingDialogs;

@@ -242,6 +242,51 @@ bool MediaEngine::extract(const QString &url, MediaInfo *info, EngineFailure *fa
     return true;
 }
 
+bool MediaEngine::readList(const QString &url, int limit, double requestSleep,
+                           const std::function<bool(const ListBatch &)> &onBatch, bool *isList, MediaInfo *info,
+                           EngineFailure *failure)
+{
+    WarmUpGate::instance().wait();
+    if (!s_usable)
+        return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: no interpreter"));
+    *isList = false;
+    QByteArray json;
+    {
+        py::gil_scoped_acquire gil;
+        try {
+            if (!d->open(failure))
+                return false;
+            py::cpp_function handOver([onBatch](const std::string &batch) {
+                const ListBatch parsed = listBatchFromJson(QByteArray::fromStdString(batch));
+                py::gil_scoped_release release; // the window may take its time over it
+                return onBatch(parsed);
+            });
+            py::tuple result = s_glue->attr("read_list")(d->ydl, py::str(url.toStdString()), handOver, limit,
+                                                         requestSleep);
+            if (result[0].cast<std::string>() == "list") {
+                *isList = true;
+                if (failure)
+                    *failure = {};
+                return true;
+            }
+            d->info = result[1];
+            json = QByteArray::fromStdString(result[2].cast<std::string>());
+        } catch (py::error_already_set &e) {
+            return d->pythonFailure(e, failure);
+        } catch (const std::exception &e) {
+            return fail(failure, EngineFailureKind::Other, QString::fromUtf8(e.what()));
+        }
+    }
+    const MediaInfo parsed = mediaInfoFromJson(json);
+    d->instance = EngineInstance::fromMediaInfo(parsed);
+    d->titleCuts = parsed.title ? graphemeCutsInCodePoints(*parsed.title) : QList<int>();
+    if (info)
+        *info = parsed;
+    if (failure)
+        *failure = {};
+    return true;
+}
+
 EngineInstance MediaEngine::instance() const
 {
     return d->instance;

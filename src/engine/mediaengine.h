@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/engineinstance.h"
 #include "formats/mediainfo.h"
+#include "lists/listentry.h"
 #include "workers/progresshook.h"
 #include <QString>
 #include <QVariantMap>
@@ -59,6 +60,13 @@ public:
     // Extracts the page's information without downloading; fills each
     // format's resolution text.
     bool extract(const QString &url, MediaInfo *info, EngineFailure *failure);
+    // Reads a pasted address flat: a video comes back whole, as extract
+    // gives it, and `isList` false. A list sets `isList` and hands its title
+    // and then its entries, at most `limit`, to `onBatch` as the engine reads
+    // them, waiting `requestSleep` seconds between its page requests;
+    // `onBatch` runs without the lock and returns false to stop the reading.
+    bool readList(const QString &url, int limit, double requestSleep, const std::function<bool(const ListBatch &)> &onBatch,
+                  bool *isList, MediaInfo *info, EngineFailure *failure);
     // Resolution texts of the last extraction, as plain data.
     EngineInstance instance() const;
     // Clears the engine's cache; a failure to clear is ignored.

@@ -69,6 +69,8 @@ MediaInfo mediaInfoFromJson(const QJsonObject &json)
     info.duration = optionalNumber(json.value(QStringLiteral("duration")));
     info.formats = formatsFromJson(json.value(QStringLiteral("formats")));
     info.thumbnail = optionalText(json.value(QStringLiteral("thumbnail")));
+    info.id = optionalText(json.value(QStringLiteral("id")));
+    info.extractor_key = optionalText(json.value(QStringLiteral("extractor_key")));
     return info;
 }
 

@@ -22,6 +22,9 @@ struct MediaInfo {
     std::optional<double> duration;
     std::optional<QList<MediaFormat>> formats;
     std::optional<QString> thumbnail;
+    // What the engine's download archive names the video by.
+    std::optional<QString> id;
+    std::optional<QString> extractor_key;
 };
 
 MediaInfo mediaInfoFromJson(const QJsonObject &json);

@@ -6,6 +6,8 @@
 
 void Window::getVideo(QVariantList values)
 {
+    if (takeEntryAnalysis(values))
+        return;
     if (deferDialog(values))
         return;
     openFormatDialog(values);

@@ -53,6 +53,7 @@ void Window::keepJobs(const QString &file)
         restoreRow(job);
     showCount();
     startWaitingThumbnails();
+    startQueued();
 }
 
 const JobStore *Window::jobStore() const { return m_jobStore.get(); }
@@ -95,9 +96,13 @@ std::optional<KeptJob> Window::keptJobAt(int index) const
 {
     const int row = index + 1;
     const QListWidgetItem *item = listWidget->item(index);
-    if (!item || item->isHidden() || formatVaules1List.at(index).isEmpty() || m_finishedRows.contains(row))
+    if (!item || item->isHidden() || m_finishedRows.contains(row))
         return std::nullopt;
+    if (formatVaules1List.at(index).isEmpty())
+        return keptWaitingJobAt(index);
     KeptJob job;
+    if (isListRow(row))
+        job.entry = m_listRows.value(row);
     job.address = url_list.at(index);
     job.choice = formatVaules1List.at(index);
     job.outputTemplate = outmlpList.at(index);
@@ -137,6 +142,8 @@ int Window::carriedOffset(int row) const
 // or the failed look with retry. No worker runs until the user asks.
 void Window::restoreRow(const KeptJob &job)
 {
+    if (job.state == KeptJob::State::Waiting)
+        return restoreWaitingRow(job);
     url_list.append(job.address);
     ++globalRow;
     ++globalTemp;
@@ -179,6 +186,45 @@ void Window::restoreRow(const KeptJob &job)
         m_thumbnailAddresses.insert(row, job.thumbnail);
         m_waitingThumbnails.append({row, job.thumbnail});
     }
+    if (job.entry) {
+        ListEntryJob entry = *job.entry;
+        entry.listId = listIdFor(entry.listId, job.title);
+        m_listRows.insert(row, entry);
+    }
+}
+
+// A list row that had no choice yet: it waits again, and the queue goes on.
+std::optional<KeptJob> Window::keptWaitingJobAt(int index) const
+{
+    const int row = index + 1;
+    if (!isListRow(row))
+        return std::nullopt;
+    KeptJob job;
+    job.address = url_list.at(index);
+    job.title = titleList.at(index)->text();
+    job.entry = m_listRows.value(row);
+    job.state = KeptJob::State::Waiting;
+    return job;
+}
+
+void Window::restoreWaitingRow(const KeptJob &job)
+{
+    ListEntryJob entry = *job.entry;
+    entry.listId = listIdFor(entry.listId, QString());
+    addWaitingRow(entry, job.title.isEmpty() ? job.address : job.title);
+}
+
+// The rows of one list kept from the last run are one list again.
+int Window::listIdFor(int keptId, const QString &title)
+{
+    auto known = m_keptListIds.constFind(keptId);
+    const int id = known != m_keptListIds.constEnd() ? *known : ++m_lastListId;
+    m_keptListIds.insert(keptId, id);
+    ListTally &tally = m_listTallies[id];
+    if (tally.title.isEmpty())
+        tally.title = title;
+    ++tally.rows;
+    return id;
 }
 
 void Window::startWaitingThumbnails()

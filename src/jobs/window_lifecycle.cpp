@@ -28,6 +28,7 @@ void Window::exception(QVariantList values)
     analysisDone(index + 1);
     showFailedLook(index, QStringLiteral("Analysis Failed."));
     showFailureReason(index, values.value(2).toString());
+    entryAnalysisFailed(index + 1);
 }
 
 void Window::showFailureReason(int index, const QString &engineMessage)
@@ -60,7 +61,12 @@ void Window::download_url(const QVariantList &values, const QString &outmlp, boo
         return;
     }
 
-    const QVariantMap options{{QStringLiteral("url"), values.value(2)}, {QStringLiteral("rowcount"), ee}};
+    QVariantMap options{{QStringLiteral("url"), values.value(2)}, {QStringLiteral("rowcount"), ee}};
+    // An entry that only its list reaches is fetched through the list.
+    if (isListRow(ee) && m_listRows[ee].url.isEmpty()) {
+        options.insert(QStringLiteral("url"), m_listRows[ee].list);
+        options.insert(QStringLiteral("playlist_items"), QString::number(m_listRows[ee].index));
+    }
     // A row brought back from the kept jobs carries the offset it was kept with.
     const int offset = retry ? carriedOffset(ee) : 0;
     m_finishedRows.remove(ee);
@@ -69,6 +75,9 @@ void Window::download_url(const QVariantList &values, const QString &outmlp, boo
     connect(worker, &Download::thumbnails_signal, this, &Window::image_url, Qt::QueuedConnection);
     connect(worker, &Download::add_update_list_signal, this, &Window::add_to_table, Qt::QueuedConnection);
     connect(worker, &Download::download_finished_signal, this, &Window::downloadFinished, Qt::QueuedConnection);
+    // Every running download holds a place of the queue's, a single paste's too.
+    m_activeDownloads.insert(ee);
+    connect(worker, &QThread::finished, this, [this, ee, worker] { downloadEnded(ee, worker); });
     worker->start();
     jobsChanged();
 }
@@ -106,6 +115,11 @@ void Window::closeRow(int row)
     item->setHidden(true);
     --globalTemp;
     showCount();
+    m_downloadQueue.removeAll(row);
+    // A closed row gives its place up, even a paused one whose worker stays held.
+    if (m_activeDownloads.remove(row))
+        startQueued();
+    listRowEnded(row, false);
     jobsChanged();
 }
 

@@ -6,6 +6,11 @@
 
 void Window::announceOutcome(int row, bool completed, const QString &title)
 {
+    // A list is announced once, as a whole.
+    if (isListRow(row)) {
+        listRowEnded(row, completed);
+        return;
+    }
     // One word per outcome: later reports of a completed download repeat it.
     if (completed) {
         if (m_completionAnnounced.contains(row))

@@ -118,6 +118,7 @@ void Window::downloadFinished(QVariantList values)
     etaList.at(index)->show();
     showCompletedLook(index);
     m_finishedRows.insert(index + 1);
+    recordInArchive(index + 1);
     jobsChanged();
     // Only now are the files complete: a merge follows the last report.
     announceOutcome(index + 1, true, titleList.at(index)->text());

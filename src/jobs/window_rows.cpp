@@ -4,6 +4,7 @@
 #include "app/shadowunderlay.h"
 #include "app/window.h"
 #include "jobs/addresslines.h"
+#include "jobs/moviewhileshown.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -128,6 +129,7 @@ void Window::buildRow(int row, const QString &address)
     auto *movie = new QMovie(imagePath(QStringLiteral("loadgif.gif")), QByteArray(), spinner);
     spinner->setMovie(movie);
     movie->start();
+    new MovieWhileShown(spinner);
     lablegifList.append(spinner);
 
     lable8List.append(makeLabel(panel, "label_8", {145, 83, 15, 15}, imageStyle("time.png"), false));
@@ -150,9 +152,10 @@ void Window::startAnalysis(int row)
 {
     retryList.at(row - 1)->hide();
     closeList.at(row - 1)->hide();
-    auto *worker = new FormatThread(url_list.at(row - 1), row);
+    auto *worker = analysisWorker(row);
     storeWorker(QStringLiteral("thread_pool_format") + QString::number(row), worker);
     connect(worker, &FormatThread::formatThread_signal, this, &Window::getVideo, Qt::QueuedConnection);
     connect(worker, &FormatThread::formatThread_exception, this, &Window::exception, Qt::QueuedConnection);
+    connect(worker, &FormatThread::formatThread_list, this, &Window::listBatch, Qt::QueuedConnection);
     worker->start();
 }

@@ -14,7 +14,7 @@ Download::Download(const QVariantMap &options, const QVariantList &values, const
       m_localRowcount(options.value(QStringLiteral("rowcount")).toInt()), m_duration(values.value(3)),
       m_downloadVideoOrAudio(values.value(9).toString()), m_audioext(values.value(10).toString()),
       m_downloadThumnail(values.value(11).toString()), m_downloadSubtitles(values.value(12).toString()),
-      m_fffff(retry ? offset : 0)
+      m_fffff(retry ? offset : 0), m_playlistItems(options.value(QStringLiteral("playlist_items")).toString())
 {
     m_hookContext.row = m_localRowcount;
     m_hookContext.values = m_values;
@@ -56,6 +56,9 @@ bool Download::attempt()
     QVariantMap settings = downloadOption(port, m_downloadThumnail == QLatin1String("1"),
                                           m_downloadSubtitles == QLatin1String("1"));
     SignInSetting::read().addTo(settings, QDir::homePath());
+    // An entry that only its list reaches: the list's page, that one entry of it.
+    if (!m_playlistItems.isEmpty())
+        settings.insert(QStringLiteral("playlist_items"), m_playlistItems);
     MediaEngine engine(settings);
     engine.clearCache();
     engine.setProgressCallback([this](const ProgressRecord &record) { hook(record); });

@@ -11,7 +11,8 @@
 class Download : public QThread {
     Q_OBJECT
 public:
-    // options: {"url": address, "rowcount": row}; values: the FormatChoice.
+    // options: {"url": address, "rowcount": row}, and "playlist_items" for
+    // an entry reached through its list; values: the FormatChoice.
     Download(const QVariantMap &options, const QVariantList &values, const QString &outmlp,
              bool retry, int offset);
 
@@ -58,4 +59,5 @@ private:
     QString m_bytes;
     HookContext m_hookContext;
     QString m_failureMessage; // the engine's, for the failure report
+    QString m_playlistItems;
 };

@@ -15,3 +15,15 @@ QStringList streamKinds(const QString &file)
     kinds.sort();
     return kinds;
 }
+
+int videoHeight(const QString &file)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                            QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("stream=height"), QStringLiteral("-of"),
+                                            QStringLiteral("csv=p=0"), file});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        return 0;
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt();
+}

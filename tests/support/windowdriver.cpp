@@ -1,6 +1,7 @@
 #include "support/windowdriver.h"
 #include "app/window.h"
 #include "formats/formatdialog.h"
+#include "lists/listdialog.h"
 #include "workers/downloadthread.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -39,6 +40,45 @@ int pasteAndDownload(Window &w, const QString &address, const QString &folder, c
             choice.beforeDownload();
         chosen = true;
         dialog->pushButton->click();
+    });
+    chooser.start();
+    w.buttonclicked();
+    const int row = w.rowFormat;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!chosen && !deadline.hasExpired() && w.lable7List[row - 1]->text() != QLatin1String("Analysis Failed."))
+        QTest::qWait(20);
+    return chosen ? row : 0;
+}
+
+ListDialog *visibleListDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<ListDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+int pasteList(Window &w, const QString &address, const QString &folder, const std::function<void(ListDialog &)> &choose,
+              int timeoutMs)
+{
+    QApplication::clipboard()->setText(address);
+    bool chosen = false;
+    QTimer chooser;
+    chooser.setInterval(20);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        ListDialog *dialog = visibleListDialog();
+        // The whole list, as a person would wait for it before choosing.
+        if (!dialog || !dialog->readingFinished())
+            return;
+        chooser.stop();
+        dialog->findChild<QLineEdit *>(QStringLiteral("folder"))->setText(folder);
+        if (choose)
+            choose(*dialog);
+        chosen = true;
+        // As a person would: Enter, wherever the dialog's focus is.
+        if (dialog->isVisible())
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
     });
     chooser.start();
     w.buttonclicked();

@@ -8,6 +8,7 @@
 
 class Download;
 class FormatDialog;
+class ListDialog;
 class QLabel;
 class Window;
 
@@ -24,6 +25,14 @@ struct DialogChoice {
 // dialog came within `timeoutMs` (or the analysis failed).
 int pasteAndDownload(Window &w, const QString &address, const QString &folder, const DialogChoice &choice,
                      int timeoutMs);
+
+// Pastes a list's address, lets the real list dialog open, puts `folder`
+// in it, lets `choose` set what it will (inside the dialog's own loop) and
+// presses Enter, unless `choose` ended the dialog itself. Returns the pasted row, or 0 when no dialog came in time.
+int pasteList(Window &w, const QString &address, const QString &folder, const std::function<void(ListDialog &)> &choose,
+              int timeoutMs);
+// The list dialog now shown, if there is one.
+ListDialog *visibleListDialog();
 
 // The row shows its completed look: open folder, no retry.
 bool rowCompleted(Window &w, int row);

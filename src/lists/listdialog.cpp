@@ -1,0 +1,320 @@
+#include "lists/listdialog.h"
+#include "app/dropshadow.h"
+#include "app/imagepath.h"
+#include "formats/formatdialog.h"
+#include "jobs/downloadarchive.h"
+#include "jobs/entryrange.h"
+#include "lists/entrymodel.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+const QString kTitleStyle = QStringLiteral("color: #2d5283;font-size:18px;font-family:Calibri;");
+const QString kCaptionStyle = QStringLiteral("color: #797c8a;font-size:14px;font-family:Calibri;");
+const QString kFieldStyle =
+    QStringLiteral("background-color: #ffffff;color: #797c8a;font-size:14px;font-family:Calibri;"
+                   "border:1px solid #e3e4ea;border-radius:4px;padding:2px 6px;");
+const QString kListStyle = QStringLiteral(
+    "QTreeView{background-color:#ffffff;border:none;font-size:14px;font-family:Calibri;color:#2d5283;}"
+    "QHeaderView::section{background-color:#ffffff;color:#797c8a;border:none;font-family:Calibri;font-size:13px;"
+    "padding:4px;}"
+    "QScrollBar::vertical{background:#EDEDED;width:10px;border-radius:4px;}"
+    "QScrollBar::handle:vertical{background:#99C2F3;min-height:20px;border-radius:4px;}"
+    "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;}"
+    "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:#EDEDED;}");
+const QString kSmallButtonStyle =
+    QStringLiteral("QPushButton{color:#008cdd;background:transparent;border:none;font-size:14px;font-family:Calibri;}"
+                   "QPushButton:hover{text-decoration:underline;}");
+
+QString bigButtonStyle(int fontPx)
+{
+    return QStringLiteral("QPushButton{border-image: url(%1)}QPushButton:hover{border-image: url(%2)}"
+                          "QPushButton:pressed{border-image: url(%2)}QPushButton:focus{border-image: url(%2)}"
+                          "QPushButton{font-size:%3px;color: #ffffff;font-family:Calibri;}")
+        .arg(imagePath(QStringLiteral("bn150X40.png")), imagePath(QStringLiteral("bn150X40-hover.png")),
+             QString::number(fontPx));
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(kCaptionStyle);
+    return label;
+}
+} // namespace
+
+const QList<int> &ListDialog::heightLadder()
+{
+    static const QList<int> ladder{2160, 1440, 1080, 720, 480, 360, 240, 144};
+    return ladder;
+}
+
+ListDialog::ListDialog(const QString &title, int maxEntries, const QString &archiveSetting)
+    : m_model(new EntryModel(this)), m_archiveSetting(archiveSetting), m_maxEntries(maxEntries)
+{
+    setObjectName(QStringLiteral("ListDialog"));
+    setWindowTitle(title);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(680, 640);
+
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("listPanel"));
+    panel->setAttribute(Qt::WA_StyledBackground, true);
+    panel->setStyleSheet(QStringLiteral("#listPanel{background-color: #F2F2F7;border-radius:8px;}"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(panel);
+
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(40, 24, 40, 24);
+    layout->setSpacing(12);
+    layout->addWidget(buildHeader(title));
+
+    m_view = new QTreeView(panel);
+    m_view->setObjectName(QStringLiteral("entries"));
+    m_view->setModel(m_model);
+    // Thousands of entries: every row the same height, so the view never
+    // measures them one by one.
+    m_view->setUniformRowHeights(true);
+    m_view->setRootIsDecorated(false);
+    m_view->setAllColumnsShowFocus(true);
+    m_view->setStyleSheet(kListStyle);
+    m_view->header()->setStretchLastSection(false);
+    m_view->header()->setSectionResizeMode(EntryModel::TitleColumn, QHeaderView::Stretch);
+    m_view->header()->resizeSection(EntryModel::IndexColumn, 80);
+    m_view->header()->resizeSection(EntryModel::DurationColumn, 80);
+    m_view->header()->resizeSection(EntryModel::StateColumn, 100);
+    m_view->setGraphicsEffect(standardShadow(m_view, 0));
+    layout->addWidget(m_view, 1);
+
+    layout->addWidget(buildSelectionRow());
+    layout->addWidget(buildRuleRow());
+    layout->addWidget(buildSaveRow());
+
+    m_download = new QPushButton(tr("Download"), panel);
+    m_download->setObjectName(QStringLiteral("download"));
+    m_download->setFixedSize(150, 40);
+    m_download->setStyleSheet(bigButtonStyle(20));
+    m_download->setDefault(true);
+    connect(m_download, &QPushButton::clicked, this, &QDialog::accept);
+    auto *cancel = new QPushButton(tr("Cancel"), panel);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setStyleSheet(kSmallButtonStyle);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addSpacing(16);
+    buttons->addWidget(m_download);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(m_model, &EntryModel::tickedCountChanged, this, &ListDialog::showCount);
+    markDownloaded();
+    showCount();
+    m_download->setFocus();
+}
+
+QWidget *ListDialog::buildHeader(const QString &title)
+{
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *titleLabel = new QLabel(header);
+    titleLabel->setObjectName(QStringLiteral("listTitle"));
+    titleLabel->setTextFormat(Qt::PlainText); // titles come from outside
+    titleLabel->setStyleSheet(kTitleStyle);
+    titleLabel->setText(titleLabel->fontMetrics().elidedText(title, Qt::ElideRight, 420));
+    titleLabel->setToolTip(title);
+    m_count = caption(QString(), header);
+    m_count->setObjectName(QStringLiteral("listCount"));
+    auto *close = new QPushButton(header);
+    close->setObjectName(QStringLiteral("listClose"));
+    close->setAccessibleName(tr("Cancel"));
+    close->setFixedSize(20, 20);
+    close->setStyleSheet(borderImage(QStringLiteral("close.png")) + QLatin1Char(';'));
+    close->setAutoDefault(false);
+    close->setFocusPolicy(Qt::NoFocus);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    row->addWidget(titleLabel, 1);
+    row->addWidget(m_count);
+    row->addSpacing(12);
+    row->addWidget(close);
+    return header;
+}
+
+QWidget *ListDialog::buildSelectionRow()
+{
+    auto *box = new QWidget(this);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *all = new QPushButton(tr("Select all"), box);
+    auto *none = new QPushButton(tr("Select none"), box);
+    for (QPushButton *button : {all, none}) {
+        button->setStyleSheet(kSmallButtonStyle);
+        button->setAutoDefault(false);
+        row->addWidget(button);
+    }
+    connect(all, &QPushButton::clicked, this, [this] { m_model->tickAll(true); });
+    connect(none, &QPushButton::clicked, this, [this] { m_model->tickAll(false); });
+    row->addStretch(1);
+    row->addWidget(caption(tr("Entries:"), box));
+    m_range = new QLineEdit(box);
+    m_range->setObjectName(QStringLiteral("range"));
+    m_range->setPlaceholderText(QStringLiteral("1-20, 25, 30-"));
+    m_range->setStyleSheet(kFieldStyle);
+    m_range->setFixedWidth(200);
+    connect(m_range, &QLineEdit::textEdited, this, &ListDialog::rangeEdited);
+    row->addWidget(m_range);
+    return box;
+}
+
+QWidget *ListDialog::buildRuleRow()
+{
+    auto *box = new QWidget(this);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(caption(tr("Quality:"), box));
+    m_rule = new QComboBox(box);
+    m_rule->setObjectName(QStringLiteral("rule"));
+    m_rule->setStyleSheet(kFieldStyle);
+    for (int height : heightLadder())
+        m_rule->addItem(tr("Up to %1p").arg(height), height);
+    m_rule->addItem(tr("Audio only"), 0);
+    m_rule->setToolTip(tr("Each video comes in the best height up to this one, or else the lowest it has."));
+    row->addWidget(m_rule);
+    row->addSpacing(24);
+    m_subtitles = new QCheckBox(tr("Subtitles"), box);
+    m_thumbnail = new QCheckBox(tr("Thumbnail"), box);
+    for (QCheckBox *check : {m_subtitles, m_thumbnail}) {
+        check->setStyleSheet(kCaptionStyle);
+        row->addWidget(check);
+    }
+    row->addStretch(1);
+    return box;
+}
+
+QWidget *ListDialog::buildSaveRow()
+{
+    auto *box = new QWidget(this);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(caption(tr("Save to:"), box));
+    m_folder = new QLineEdit(box);
+    m_folder->setObjectName(QStringLiteral("folder"));
+    m_folder->setEnabled(false);
+    m_folder->setStyleSheet(kFieldStyle);
+    m_folder->setText(FormatDialog::globalPath.isEmpty() ? FormatDialog::desktopFolder() : FormatDialog::globalPath);
+    // What was downloaded before depends on where to.
+    connect(m_folder, &QLineEdit::textChanged, this, &ListDialog::markDownloaded);
+    row->addWidget(m_folder, 1);
+    auto *browse = new QPushButton(tr("Browse"), box);
+    browse->setObjectName(QStringLiteral("browse"));
+    browse->setFixedSize(85, 30);
+    browse->setStyleSheet(bigButtonStyle(16));
+    browse->setAutoDefault(false);
+    connect(browse, &QPushButton::clicked, this, &ListDialog::browseClick);
+    row->addWidget(browse);
+    return box;
+}
+
+void ListDialog::browseClick()
+{
+    const QString chosen =
+        FormatDialog::folderPicker ? FormatDialog::folderPicker(this, FormatDialog::desktopFolder()) : QString();
+    if (chosen.isEmpty())
+        return;
+    FormatDialog::globalPath = chosen;
+    m_folder->setText(chosen);
+}
+
+void ListDialog::rangeEdited(const QString &text)
+{
+    const std::optional<EntryRange> range = EntryRange::parse(text);
+    // Half-typed ranges ("3-") are ranges too; a text that is none shows so.
+    m_range->setProperty("invalid", !range);
+    m_range->setStyleSheet(range ? kFieldStyle : kFieldStyle + QStringLiteral("border-color:#d9534f;"));
+    if (range && !range->isEmpty())
+        m_model->tickRange(*range);
+}
+
+void ListDialog::markDownloaded()
+{
+    m_model->setDownloaded(DownloadArchive(DownloadArchive::pathFor(folder(), m_archiveSetting)).load());
+}
+
+void ListDialog::addEntries(const QList<ListEntry> &entries)
+{
+    m_model->append(entries);
+    // A range typed before these entries came applies to them too.
+    const std::optional<EntryRange> range = EntryRange::parse(m_range->text());
+    if (range && !range->isEmpty())
+        m_model->tickRange(*range);
+}
+
+void ListDialog::setExpectedCount(int count)
+{
+    m_expected = count;
+    showCount();
+}
+
+void ListDialog::readingDone(bool truncated, const QString &note)
+{
+    m_done = true;
+    m_truncated = truncated;
+    m_note = note;
+    showCount();
+}
+
+void ListDialog::showCount()
+{
+    const QLocale locale;
+    const int entries = m_model->rowCount();
+    QString text;
+    if (m_truncated)
+        text = tr("first %1 entries").arg(locale.toString(m_maxEntries));
+    else if (!m_done)
+        text = tr("%1 entries so far…").arg(locale.toString(entries));
+    else
+        text = entries == 1 ? tr("1 entry") : tr("%1 entries").arg(locale.toString(entries));
+    text += QStringLiteral(" · ") + tr("%1 chosen").arg(locale.toString(m_model->tickedCount()));
+    m_count->setText(text);
+    m_count->setToolTip(m_note);
+    m_download->setEnabled(m_model->tickedCount() > 0);
+}
+
+QList<ListEntry> ListDialog::chosenEntries() const { return m_model->tickedEntries(); }
+
+ListRule ListDialog::rule() const
+{
+    ListRule rule;
+    const int height = m_rule->currentData().toInt();
+    rule.audio = height == 0;
+    rule.height = rule.audio ? heightLadder().first() : height;
+    rule.thumbnail = m_thumbnail->isChecked();
+    rule.subtitles = m_subtitles->isChecked();
+    return rule;
+}
+
+QString ListDialog::folder() const { return m_folder->text(); }
+
+void ListDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Enter downloads from the start.
+    m_download->setFocus();
+}
+
+void ListDialog::mousePressEvent(QMouseEvent *event) { dragPress(this, event); }
+void ListDialog::mouseMoveEvent(QMouseEvent *event) { dragMove(this, event); }
+void ListDialog::mouseReleaseEvent(QMouseEvent *) { dragRelease(); }

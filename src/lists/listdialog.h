@@ -1,0 +1,75 @@
+#pragma once
+#include "app/dragtomove.h"
+#include "formats/rulechoice.h"
+#include "lists/listentry.h"
+#include <QDialog>
+
+class EntryModel;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+
+// The modal dialog of a pasted list: which of its entries to download, by
+// one format rule, into one folder. Entries may still arrive while it is
+// open. Enter downloads and Escape cancels, wherever the focus is.
+class ListDialog : public QDialog, public DragToMove {
+    Q_OBJECT
+public:
+    // The heights a rule may name, highest first.
+    static const QList<int> &heightLadder();
+
+    ListDialog(const QString &title, int maxEntries, const QString &archiveSetting);
+
+    void addEntries(const QList<ListEntry> &entries);
+    // The list's own count, when it gives one.
+    void setExpectedCount(int count);
+    // No more entries come; `truncated` when the list holds more than were read.
+    void readingDone(bool truncated, const QString &note);
+
+    bool readingFinished() const { return m_done; }
+    QList<ListEntry> chosenEntries() const;
+    ListRule rule() const;
+    QString folder() const;
+
+    EntryModel *model() const { return m_model; }
+    QTreeView *view() const { return m_view; }
+    QLineEdit *rangeEdit() const { return m_range; }
+    QComboBox *ruleBox() const { return m_rule; }
+    QPushButton *downloadButton() const { return m_download; }
+    QLabel *countLabel() const { return m_count; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QWidget *buildHeader(const QString &title);
+    QWidget *buildSelectionRow();
+    QWidget *buildRuleRow();
+    QWidget *buildSaveRow();
+    void browseClick();
+    void rangeEdited(const QString &text);
+    void markDownloaded();
+    void showCount();
+
+    EntryModel *m_model = nullptr;
+    QTreeView *m_view = nullptr;
+    QLabel *m_count = nullptr;
+    QLineEdit *m_range = nullptr;
+    QComboBox *m_rule = nullptr;
+    QCheckBox *m_thumbnail = nullptr;
+    QCheckBox *m_subtitles = nullptr;
+    QLineEdit *m_folder = nullptr;
+    QPushButton *m_download = nullptr;
+    QString m_archiveSetting;
+    int m_maxEntries = 0;
+    int m_expected = -1;
+    bool m_done = false;
+    bool m_truncated = false;
+    QString m_note;
+};

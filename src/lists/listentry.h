@@ -1,0 +1,33 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <optional>
+
+// One entry of a list as the engine read it flat: nothing of it resolved yet.
+struct ListEntry {
+    int index = 0;       // 1-based place in the list
+    QString url;         // its own address; empty when only the list reaches it
+    QString title;       // empty when the list gives none
+    std::optional<double> duration;
+    QString archiveId;   // "<extractor> <id>", empty when the list tells too little
+};
+
+// What the engine hands over while it reads a list: its title first, then
+// entries in batches, the last one marked done.
+struct ListBatch {
+    bool isHeader = false;
+    QString title;                 // header only
+    std::optional<int> count;      // header only: the list's own count, when it gives one
+    QList<ListEntry> entries;
+    bool done = false;
+    bool truncated = false;        // more entries than were read
+    QString note;                  // why reading stopped early, if it did
+};
+
+// The adapter's JSON for one batch; an unreadable text gives an empty batch.
+ListBatch listBatchFromJson(const QByteArray &json);
+
+Q_DECLARE_METATYPE(ListEntry)
+Q_DECLARE_METATYPE(ListBatch)

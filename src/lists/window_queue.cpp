@@ -1,0 +1,128 @@
+// The queue of list rows: at most so many downloads at once, each entry
+// resolved on its turn and downloaded by its list's rule; the archive of
+// what lists gave, and one word when a list is through.
+#include "app/window.h"
+#include "desktop/desktopnotifier.h"
+#include "engine/engineinstance.h"
+#include "formats/rulechoice.h"
+#include "jobs/downloadarchive.h"
+#include "jobs/outputtemplate.h"
+#include "lists/listsettings.h"
+#include "workers/downloadthread.h"
+#include <QApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <cstdio>
+
+void Window::startQueued()
+{
+    const int parallel = ListSettings::read().parallel;
+    while (!m_downloadQueue.isEmpty() && (parallel == 0 || m_activeDownloads.size() < parallel)) {
+        const int row = m_downloadQueue.takeFirst();
+        const QListWidgetItem *item = listWidget->item(row - 1);
+        if (!item || item->isHidden() || !isListRow(row))
+            continue;
+        lable7List.at(row - 1)->setText(QStringLiteral("Analyzing..."));
+        lablegifList.at(row - 1)->show();
+        startAnalysis(row);
+    }
+}
+
+// The entry's turn has come and its information is here: the rule picks
+// the format, no dialog asks.
+bool Window::takeEntryAnalysis(const QVariantList &values)
+{
+    const int row = values.value(2).toInt();
+    if (!isListRow(row))
+        return false;
+    ListEntryJob &job = m_listRows[row];
+    const MediaInfo info = values.value(0).value<MediaInfo>();
+    const EngineInstance engine = values.value(3).value<EngineInstance>();
+    ListRule rule;
+    rule.height = job.height;
+    rule.audio = job.audio;
+    rule.thumbnail = job.thumbnail;
+    rule.subtitles = job.subtitles;
+    const QVariantList choice = choiceByRule(info, [&engine](const MediaFormat &f) { return engine.resolution(f); },
+                                             rule, job.folder, values.value(1).toString(), row);
+    const QListWidgetItem *item = listWidget->item(row - 1);
+    if (!item || item->isHidden()) {
+        m_activeDownloads.remove(row);
+        startQueued();
+        return true;
+    }
+    if (choice.isEmpty()) {
+        exception({QStringLiteral("error"), row,
+                   job.audio ? QStringLiteral("the video offers no audio-only format")
+                             : QStringLiteral("the video offers no format the rule can take")});
+        return true;
+    }
+    // What the engine's own archive would name it by, now that it is known.
+    if (info.id && info.extractor_key)
+        job.archiveId = DownloadArchive::idOf(*info.extractor_key, *info.id);
+    browseFileList[row - 1] = job.folder;
+    formatVaules1List[row - 1] = choice;
+    const QString outmlp = outputTemplate(job.folder, QDateTime::currentDateTime());
+    outmlpList[row - 1] = outmlp;
+    download_url(choice, outmlp, false, row);
+    return true;
+}
+
+void Window::entryAnalysisFailed(int row)
+{
+    if (!isListRow(row))
+        return;
+    m_activeDownloads.remove(row);
+    listRowEnded(row, false);
+    startQueued();
+}
+
+void Window::downloadEnded(int row, QThread *worker)
+{
+    // A retry's worker holds the place now; the one it replaced is no news.
+    if (thread_pool.value(QStringLiteral("thread_pool") + QString::number(row)) != worker)
+        return;
+    if (m_activeDownloads.remove(row))
+        startQueued();
+}
+
+void Window::recordInArchive(int row)
+{
+    if (!isListRow(row))
+        return;
+    const ListEntryJob &job = m_listRows[row];
+    if (job.archiveId.isEmpty())
+        return;
+    DownloadArchive archive(DownloadArchive::pathFor(job.folder, ListSettings::read().archive));
+    if (!archive.record(job.archiveId))
+        std::fprintf(stderr, "lists: could not record %s in the download archive\n", qPrintable(job.archiveId));
+}
+
+void Window::listRowEnded(int row, bool completed)
+{
+    if (!isListRow(row))
+        return;
+    auto tally = m_listTallies.find(m_listRows[row].listId);
+    if (tally == m_listTallies.end())
+        return;
+    if (completed)
+        tally->completed.insert(row);
+    else
+        tally->completed.remove(row);
+    tally->ended.insert(row);
+    if (tally->announced || tally->ended.size() < tally->rows)
+        return;
+    tally->announced = true;
+    // One word for the whole list, and only when the user looks elsewhere.
+    if (QApplication::activeWindow())
+        return;
+    const QString text = tr("%1 of %2 downloaded").arg(tally->completed.size()).arg(tally->rows);
+    if (tally->completed.size() == tally->rows)
+        m_notifier->notify(tr("List complete"), tally->title + QStringLiteral("\n") + text,
+                           QStringLiteral("transfer.complete"));
+    else
+        m_notifier->notify(tr("List finished"), tally->title + QStringLiteral("\n") + text,
+                           QStringLiteral("transfer.error"));
+}

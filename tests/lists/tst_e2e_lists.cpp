@@ -1,0 +1,329 @@
+// Lists end to end: the real engine reads our test site's feed flat, the
+// real list dialog takes the choice, and the queue downloads each entry.
+#include "app/window.h"
+#include "engine/mediaengine.h"
+#include "jobs/downloadarchive.h"
+#include "jobs/jobstore.h"
+#include "lists/entrymodel.h"
+#include "lists/listdialog.h"
+#include "platform/usersettings.h"
+#include "support/mediaprobe.h"
+#include "support/testsite.h"
+#include "support/windowdriver.h"
+#include "workers/downloadthread.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+#include <functional>
+
+using Choose = std::function<void(ListDialog &)>;
+Q_DECLARE_METATYPE(Choose)
+
+namespace {
+const int kListMs = 60000;
+const int kDownloadMs = 120000;
+
+void setParallel(int parallel)
+{
+    std::unique_ptr<QSettings> settings = openUserSettings();
+    settings->setValue(QStringLiteral("downloads/parallel"), parallel);
+    settings->setValue(QStringLiteral("lists/requestSleep"), 0);
+    settings->sync();
+}
+
+// The visible rows after `after`: the rows a list gave.
+QList<int> rowsAfter(Window &w, int after)
+{
+    QList<int> rows;
+    for (int row = after + 1; row <= w.listWidget->count(); ++row) {
+        if (!w.listWidget->item(row - 1)->isHidden())
+            rows.append(row);
+    }
+    return rows;
+}
+
+// Completed, and the merge that follows the last report done too.
+bool entryDone(Window &w, int row)
+{
+    const Download *worker = currentDownload(w, row);
+    return rowCompleted(w, row) && worker && worker->isFinished();
+}
+
+bool allCompleted(Window &w, const QList<int> &rows)
+{
+    for (int row : rows) {
+        if (!entryDone(w, row))
+            return false;
+    }
+    return !rows.isEmpty();
+}
+
+// The finished media files of a folder by the title in their names
+// ("<time stamp>_<title>.<ext>").
+QMap<QString, QString> filesByTitle(const QString &folder)
+{
+    QMap<QString, QString> files;
+    static const QRegularExpression name(QStringLiteral("^[0-9-]+_(.*)\\.(mp4|m4a)$"));
+    for (const QString &file : QDir(folder).entryList(QDir::Files)) {
+        const QRegularExpressionMatch m = name.match(file);
+        if (m.hasMatch())
+            files.insert(m.captured(1), QDir(folder).filePath(file));
+    }
+    return files;
+}
+
+QStringList entryTitles(const QList<int> &indices)
+{
+    QStringList titles;
+    for (int index : indices)
+        titles.append(QStringLiteral("Feed Entry %1").arg(index));
+    titles.sort();
+    return titles;
+}
+
+void untickAllBut(ListDialog &dialog, const QList<int> &keep)
+{
+    EntryModel *model = dialog.model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const bool on = keep.contains(model->entryAt(row).index);
+        model->setData(model->index(row, EntryModel::IndexColumn), on ? Qt::Checked : Qt::Unchecked,
+                       Qt::CheckStateRole);
+    }
+}
+
+void typeRange(ListDialog &dialog, const QString &range)
+{
+    dialog.rangeEdit()->setFocus();
+    QTest::keyClicks(dialog.rangeEdit(), range);
+}
+
+void pickRule(ListDialog &dialog, const QString &text)
+{
+    dialog.ruleBox()->setCurrentIndex(dialog.ruleBox()->findText(text));
+}
+} // namespace
+
+class TestLists : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        MediaEngine::startInterpreter();
+        QVERIFY2(m_site.isRunning(), qPrintable(m_site.errorText()));
+    }
+    void init()
+    {
+        countRowsFromOne();
+        QVERIFY(m_site.reset());
+        setParallel(0);
+    }
+
+    void chosenEntriesDownloadByTheRule_data()
+    {
+        QTest::addColumn<QString>("feed");
+        QTest::addColumn<Choose>("choose");
+        QTest::addColumn<QList<int>>("entries");
+        QTest::addColumn<QList<int>>("heights"); // per entry; 0 for audio only
+
+        QTest::newRow("3 of 10 ticked by hand, the highest height")
+            << QStringLiteral("/feed.xml?n=10") << Choose([](ListDialog &d) { untickAllBut(d, {2, 5, 9}); })
+            << QList<int>{2, 5, 9} << QList<int>{360, 360, 360};
+        QTest::newRow("a range typed") << QStringLiteral("/feed.xml?n=10")
+                                       << Choose([](ListDialog &d) { typeRange(d, QStringLiteral("1-2, 10-")); })
+                                       << QList<int>{1, 2, 10} << QList<int>{360, 360, 360};
+        QTest::newRow("audio only") << QStringLiteral("/feed.xml?n=4") << Choose([](ListDialog &d) {
+            untickAllBut(d, {3, 4});
+            pickRule(d, QStringLiteral("Audio only"));
+        }) << QList<int>{3, 4} << QList<int>{0, 0};
+        QTest::newRow("240p where one entry has only 144p, the lowest above where none fits")
+            << QStringLiteral("/feed.xml?n=3&low=2") << Choose([](ListDialog &d) { pickRule(d, QStringLiteral("Up to 240p")); })
+            << QList<int>{1, 2, 3} << QList<int>{240, 144, 240};
+    }
+    void chosenEntriesDownloadByTheRule()
+    {
+        QFETCH(QString, feed);
+        QFETCH(Choose, choose);
+        QFETCH(QList<int>, entries);
+        QFETCH(QList<int>, heights);
+        QTemporaryDir folder;
+        Window w;
+        w.show();
+        const int pasted = pasteList(w, m_site.url(feed), folder.path(), choose, kListMs);
+        QVERIFY(pasted);
+        QTRY_COMPARE_WITH_TIMEOUT(rowsAfter(w, pasted).size(), entries.size(), 10000);
+        const QList<int> rows = rowsAfter(w, pasted);
+        QTRY_VERIFY_WITH_TIMEOUT(allCompleted(w, rows), kDownloadMs);
+        // The count shows the rows of the list, the pasted row gone.
+        QCOMPARE(w.label->text(), QStringLiteral("Total: %1 video(s)").arg(entries.size()));
+
+        const QMap<QString, QString> files = filesByTitle(folder.path());
+        QVERIFY2(files.keys() == entryTitles(entries), qPrintable(QDir(folder.path()).entryList(QDir::Files).join(QLatin1Char('|'))));
+        for (int i = 0; i < entries.size(); ++i) {
+            const QString file = files.value(QStringLiteral("Feed Entry %1").arg(entries.at(i)));
+            QCOMPARE(videoHeight(file), heights.at(i));
+            QCOMPARE(streamKinds(file).contains(QStringLiteral("audio")), true);
+        }
+        waitForWorkers(w);
+    }
+
+    void noMoreDownloadsAtOnceThanAllowed_data()
+    {
+        QTest::addColumn<int>("parallel");
+        QTest::addColumn<int>("expected"); // downloads at once, held at their first request
+        QTest::newRow("one at a time") << 1 << 1;
+        QTest::newRow("three at a time, the default") << 3 << 3;
+        QTest::newRow("0: no limit") << 0 << 5;
+    }
+    void noMoreDownloadsAtOnceThanAllowed()
+    {
+        QFETCH(int, parallel);
+        QFETCH(int, expected);
+        setParallel(parallel);
+        QTemporaryDir folder;
+        Window w;
+        w.show();
+        // Every media request waits unanswered: a download that started
+        // stays in flight, so the site sees exactly how many run at once.
+        QVERIFY(m_site.hold(QStringLiteral("/dash/")));
+        const int pasted = pasteList(w, m_site.url(QStringLiteral("/feed.xml?n=5")), folder.path(), {}, kListMs);
+        QVERIFY(pasted);
+        QTRY_COMPARE_WITH_TIMEOUT(m_site.transfersInFlight(QStringLiteral("/dash/")), expected, 30000);
+        // Long enough for a wrongly started sixth analysis to reach the site.
+        QTest::qWait(1500);
+        QCOMPARE(m_site.transfersInFlight(QStringLiteral("/dash/")), expected);
+        QVERIFY(m_site.release(QStringLiteral("/dash/")));
+        const QList<int> rows = rowsAfter(w, pasted);
+        QCOMPARE(rows.size(), 5);
+        QTRY_VERIFY_WITH_TIMEOUT(allCompleted(w, rows), kDownloadMs);
+        QCOMPARE(m_site.peakTransfers(QStringLiteral("/dash/")), expected);
+        waitForWorkers(w);
+    }
+
+    void aMissingEntryFailsAloneAndRetryFetchesIt()
+    {
+        QTemporaryDir folder;
+        Window w;
+        w.show();
+        QVERIFY(m_site.setMissing(QStringLiteral("/entry/2.html"), true));
+        const int pasted = pasteList(w, m_site.url(QStringLiteral("/feed.xml?n=3")), folder.path(), {}, kListMs);
+        QVERIFY(pasted);
+        QTRY_COMPARE_WITH_TIMEOUT(rowsAfter(w, pasted).size(), 3, 10000);
+        const QList<int> rows = rowsAfter(w, pasted);
+        QTRY_VERIFY_WITH_TIMEOUT(entryDone(w, rows[0]) && entryDone(w, rows[2]), kDownloadMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lable7List[rows[1] - 1]->text(), QStringLiteral("Analysis Failed."), kDownloadMs);
+        QVERIFY(w.retryList[rows[1] - 1]->isVisibleTo(w.listWidget));
+
+        QVERIFY(m_site.setMissing(QStringLiteral("/entry/2.html"), false));
+        w.retryList[rows[1] - 1]->click();
+        QTRY_VERIFY_WITH_TIMEOUT(entryDone(w, rows[1]), kDownloadMs);
+        QCOMPARE(filesByTitle(folder.path()).keys(), entryTitles({1, 2, 3}));
+        waitForWorkers(w);
+    }
+
+    void aSecondPasteShowsWhatWasDownloaded()
+    {
+        QTemporaryDir folder;
+        {
+            Window w;
+            w.show();
+            const int pasted = pasteList(w, m_site.url(QStringLiteral("/feed.xml?n=4")), folder.path(),
+                                         [](ListDialog &d) { untickAllBut(d, {1, 3}); }, kListMs);
+            QVERIFY(pasted);
+            QTRY_VERIFY_WITH_TIMEOUT(allCompleted(w, rowsAfter(w, pasted)), kDownloadMs);
+            waitForWorkers(w);
+        }
+        const QSet<QString> archived = DownloadArchive(DownloadArchive::pathFor(folder.path(), QString())).load();
+        QCOMPARE(archived, (QSet<QString>{QStringLiteral("generic entry-1"), QStringLiteral("generic entry-3")}));
+
+        countRowsFromOne();
+        Window w;
+        w.show();
+        QList<bool> ticked, marked;
+        const int pasted = pasteList(w, m_site.url(QStringLiteral("/feed.xml?n=4")), folder.path(), [&](ListDialog &d) {
+            for (int row = 0; row < d.model()->rowCount(); ++row) {
+                ticked.append(d.model()->data(d.model()->index(row, 0), Qt::CheckStateRole).toInt() == Qt::Checked);
+                marked.append(d.model()->isDownloaded(row));
+            }
+            d.model()->tickAll(false); // nothing more to fetch
+            QTest::keyClick(&d, Qt::Key_Escape);
+        }, kListMs);
+        QVERIFY(pasted);
+        QCOMPARE(marked, (QList<bool>{true, false, true, false}));
+        QCOMPARE(ticked, (QList<bool>{false, true, false, true}));
+        QTRY_VERIFY(w.listWidget->item(pasted - 1)->isHidden());
+        QCOMPARE(w.label->text(), QStringLiteral("Total: 0 video(s)"));
+    }
+
+    void aLongFeedOpensAtOnceAndEscapeLeavesTheWindowAnswering()
+    {
+        Window w;
+        w.show();
+        int shown = 0;
+        QString count;
+        const int pasted = pasteList(w, m_site.url(QStringLiteral("/feed.xml?n=6000")), QDir::tempPath(),
+                                     [&](ListDialog &d) {
+            // Wait inside the dialog for the reading to end: the dialog stays usable meanwhile.
+            QTRY_VERIFY_WITH_TIMEOUT(d.countLabel()->text().startsWith(QLatin1String("first")), 60000);
+            shown = d.model()->rowCount();
+            count = d.countLabel()->text();
+            QVERIFY(d.downloadButton()->hasFocus());
+            QTest::keyClick(&d, Qt::Key_Escape);
+        }, kListMs);
+        QVERIFY(pasted);
+        QCOMPARE(shown, 5000);
+        QVERIFY2(count.startsWith(QLatin1String("first 5,000 entries")), qPrintable(count));
+        QVERIFY(!visibleListDialog());
+        QTRY_VERIFY(w.listWidget->item(pasted - 1)->isHidden());
+        // The window answers: a paste of a video right after gets its row.
+        QApplication::clipboard()->setText(m_site.url(QStringLiteral("/plain.html")));
+        w.buttonclicked();
+        QCOMPARE(w.listWidget->count(), pasted + 1);
+        waitForWorkers(w);
+    }
+
+    void aVideoInsideAListIsOneVideo()
+    {
+        // The feed's entries are pages of their own: one of them pasted is a video.
+        QTemporaryDir folder;
+        Window w;
+        w.show();
+        const int row = pasteAndDownload(w, m_site.url(QStringLiteral("/entry/7.html")), folder.path(), DialogChoice(),
+                                         kListMs);
+        QVERIFY(row);
+        QVERIFY(!visibleListDialog());
+        QTRY_VERIFY_WITH_TIMEOUT(entryDone(w, row), kDownloadMs);
+        QCOMPARE(filesByTitle(folder.path()).keys(), QStringList{QStringLiteral("Feed Entry 7")});
+        waitForWorkers(w);
+    }
+
+    void entriesOfOnePageAreReachedThroughIt()
+    {
+        QTemporaryDir folder;
+        Window w;
+        w.show();
+        const int pasted = pasteList(w, m_site.url(QStringLiteral("/embeds.html")), folder.path(),
+                                     [](ListDialog &d) { untickAllBut(d, {2}); }, kListMs);
+        QVERIFY(pasted);
+        QTRY_COMPARE_WITH_TIMEOUT(rowsAfter(w, pasted).size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(allCompleted(w, rowsAfter(w, pasted)), kDownloadMs);
+        QCOMPARE(filesByTitle(folder.path()).size(), 1);
+        waitForWorkers(w);
+    }
+
+private:
+    QTemporaryDir m_config;
+    TestSite m_site;
+};
+
+QTEST_MAIN(TestLists)
+#include "tst_e2e_lists.moc"

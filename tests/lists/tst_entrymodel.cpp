@@ -1,0 +1,120 @@
+// The list dialog's entries: ticks as entries arrive, the archive's marks,
+// ranges and the chosen entries in list order.
+#include "jobs/entryrange.h"
+#include "lists/entrymodel.h"
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+QList<ListEntry> entries(int first, int last, const QString &idPrefix = QStringLiteral("generic entry-"))
+{
+    QList<ListEntry> list;
+    for (int i = first; i <= last; ++i) {
+        ListEntry entry;
+        entry.index = i;
+        entry.title = QStringLiteral("Entry %1").arg(i);
+        entry.archiveId = idPrefix + QString::number(i);
+        list.append(entry);
+    }
+    return list;
+}
+
+QList<int> tickedIndices(const EntryModel &model)
+{
+    QList<int> indices;
+    for (const ListEntry &entry : model.tickedEntries())
+        indices.append(entry.index);
+    return indices;
+}
+} // namespace
+
+class TestEntryModel : public QObject {
+    Q_OBJECT
+private slots:
+    void ticks_data()
+    {
+        QTest::addColumn<QSet<QString>>("downloaded");
+        QTest::addColumn<QString>("range"); // empty: none typed
+        QTest::addColumn<QList<int>>("ticked");
+
+        QTest::newRow("every entry ticked at first") << QSet<QString>() << QString() << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("downloaded entries start unticked")
+            << QSet<QString>{QStringLiteral("generic entry-2"), QStringLiteral("generic entry-5")} << QString()
+            << QList<int>{1, 3, 4};
+        QTest::newRow("a range ticks exactly its entries") << QSet<QString>() << QStringLiteral("2-3, 5-")
+                                                           << QList<int>{2, 3, 5};
+        QTest::newRow("a range may tick a downloaded entry again")
+            << QSet<QString>{QStringLiteral("generic entry-2")} << QStringLiteral("1-2") << QList<int>{1, 2};
+    }
+    void ticks()
+    {
+        QFETCH(QSet<QString>, downloaded);
+        QFETCH(QString, range);
+        QFETCH(QList<int>, ticked);
+        EntryModel model;
+        model.setDownloaded(downloaded);
+        // In two batches, as the engine hands them over.
+        model.append(entries(1, 2));
+        model.append(entries(3, 5));
+        if (!range.isEmpty())
+            model.tickRange(*EntryRange::parse(range));
+        QCOMPARE(tickedIndices(model), ticked);
+        QCOMPARE(model.tickedCount(), ticked.size());
+    }
+
+    void marksComeAlsoAfterTheEntries()
+    {
+        EntryModel model;
+        model.append(entries(1, 3));
+        model.setDownloaded({QStringLiteral("generic entry-3")});
+        QVERIFY(model.isDownloaded(2));
+        QCOMPARE(model.data(model.index(2, EntryModel::StateColumn), Qt::DisplayRole).toString(),
+                 QStringLiteral("Downloaded"));
+        QCOMPARE(tickedIndices(model), (QList<int>{1, 2}));
+    }
+
+    void anEntryWithoutIdIsNeverMarked()
+    {
+        EntryModel model;
+        model.setDownloaded({QString()});
+        model.append(entries(1, 2, QString()).mid(0, 1));
+        QList<ListEntry> bare = entries(2, 2);
+        bare[0].archiveId.clear();
+        model.append(bare);
+        QVERIFY(!model.isDownloaded(1));
+        QCOMPARE(model.tickedCount(), 2);
+    }
+
+    void aTickByHandCountsOnce()
+    {
+        EntryModel model;
+        model.append(entries(1, 3));
+        QSignalSpy counts(&model, &EntryModel::tickedCountChanged);
+        const QModelIndex first = model.index(0, EntryModel::IndexColumn);
+        QVERIFY(model.flags(first) & Qt::ItemIsUserCheckable);
+        QVERIFY(model.setData(first, Qt::Unchecked, Qt::CheckStateRole));
+        QVERIFY(model.setData(first, Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(model.tickedCount(), 2);
+        QCOMPARE(counts.count(), 1);
+        model.tickAll(false);
+        QCOMPARE(model.tickedCount(), 0);
+        model.tickAll(true);
+        QCOMPARE(tickedIndices(model), (QList<int>{1, 2, 3}));
+    }
+
+    void titleFallsBackToTheAddress()
+    {
+        EntryModel model;
+        ListEntry entry;
+        entry.index = 1;
+        entry.url = QStringLiteral("http://127.0.0.1:9/entry/1.html");
+        entry.duration = 3723;
+        model.append({entry});
+        QCOMPARE(model.data(model.index(0, EntryModel::TitleColumn), Qt::DisplayRole).toString(), entry.url);
+        QCOMPARE(model.data(model.index(0, EntryModel::DurationColumn), Qt::DisplayRole).toString(),
+                 QStringLiteral("02:03"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEntryModel)
+#include "tst_entrymodel.moc"
