@@ -2,7 +2,8 @@
 // then the addresses of its command line), for tests that close it, kill it
 // and start it again:
 //   keptjobs_program FOLDER [ADDRESS...]
-// Every format dialog is confirmed into FOLDER with its first choice. What
+// Every format dialog is confirmed into FOLDER with its first choice, and
+// every list dialog with all its entries once the list is read. What
 // each row shows is written to standard output whenever it changes:
 //   row <n> <look> <bar value> <worker>|<title>|<completion text>|<speed text>
 //   count <count text>
@@ -17,6 +18,7 @@
 #include "desktop/singleinstance.h"
 #include "engine/mediaengine.h"
 #include "formats/formatdialog.h"
+#include "lists/listdialog.h"
 #include "platform/processreaper.h"
 #include "platform/userdatafolder.h"
 #include "workers/downloadthread.h"
@@ -42,6 +44,8 @@ QString lookOf(Window &w, int index)
                                                                                     : QStringLiteral("failed");
     if (shown(w.lablegifList.at(index)))
         return QStringLiteral("starting");
+    if (shown(w.lable7List.at(index)) && w.lable7List.at(index)->text() == QLatin1String("Waiting..."))
+        return QStringLiteral("waiting");
     if (shown(w.startList.at(index)))
         return QStringLiteral("paused");
     if (shown(w.browseList.at(index)))
@@ -119,6 +123,14 @@ int main(int argc, char **argv)
             dialog->lineEdit->setText(folder);
             dialog->pushButton->click();
             return;
+        }
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *list = qobject_cast<ListDialog *>(top);
+            if (list && list->isVisible() && list->readingFinished()) { // every entry, in the folder
+                list->findChild<QLineEdit *>(QStringLiteral("folder"))->setText(folder);
+                list->downloadButton()->click();
+                return;
+            }
         }
         for (int index = 0; index < w.buttonList.size(); ++index) {
             const QString line = QStringLiteral("row %1 %2 %3 %4|%5|%6|%7")

@@ -389,6 +389,67 @@ private slots:
             QVERIFY2(contents(folder + QLatin1Char('/') + name) == uninterrupted, qPrintable(name));
     }
 
+    // A list's rows: one downloading and two waiting for their turn, the
+    // program closed or killed. All come back, the waiting rows go on by
+    // themselves as the queue allows, and the interrupted one resumes into
+    // the same name, byte for byte what the uninterrupted entries gave (the
+    // feed's entries are the same media under other titles).
+    void listRowsComeBack_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("closed") << false;
+        QTest::newRow("killed -9") << true;
+    }
+    void listRowsComeBack()
+    {
+        QFETCH(bool, killed);
+        const QString data = newFolder(), folder = newFolder(), config = newFolder();
+        QDir(config).mkpath(QStringLiteral("Quillow"));
+        QVERIFY(writeFile(config + QStringLiteral("/Quillow/quillow.conf"),
+                          "[downloads]\nparallel=1\n[lists]\nrequestSleep=0\n"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        QVERIFY(site->throttle(4000, QStringLiteral("/dash/")));
+        QList<KeptJob> kept;
+        {
+            ProgramRun first(data, folder, {site->url(QStringLiteral("/feed.xml?n=3"))});
+            QVERIFY2(first.waitFor([&] {
+                return first.rows.value(2).bar > 0 && first.rows.value(3).look == QLatin1String("waiting")
+                       && first.rows.value(4).look == QLatin1String("waiting");
+            }), qPrintable(first.failure()));
+            if (killed)
+                first.kill9();
+            else
+                QVERIFY2(first.quit(), qPrintable(first.failure()));
+            kept = keptIn(data);
+        }
+        QCOMPARE(kept.size(), 3);
+        QVERIFY(kept.at(0).entry && !kept.at(0).outputTemplate.isEmpty());
+        QCOMPARE(kept.at(1).state, KeptJob::State::Waiting);
+        QCOMPARE(kept.at(2).state, KeptJob::State::Waiting);
+        QCOMPARE(kept.at(2).entry->index, 3);
+
+        QVERIFY(site->throttle(0, QStringLiteral("/dash/")));
+        ProgramRun second(data, folder, {});
+        QVERIFY2(second.waitForLook(1, QStringLiteral("paused")), qPrintable(second.failure()));
+        QCOMPARE(second.rows.value(1).title, QStringLiteral("Feed Entry 1"));
+        // The waiting rows need nobody: the queue takes them one after the other.
+        QVERIFY2(second.waitForCompleted(2) && second.waitForCompleted(3), qPrintable(second.failure()));
+        second.send("resume 1");
+        QVERIFY2(second.waitForCompleted(1), qPrintable(second.failure()));
+        QVERIFY2(second.quit(), qPrintable(second.failure()));
+        qunsetenv("XDG_CONFIG_HOME");
+        QVERIFY(keptIn(data).isEmpty());
+
+        const QStringList files = filesIn(folder);
+        QCOMPARE(files.size(), 3);
+        const QString resumed = stampOf(kept.at(0).outputTemplate) + QStringLiteral("_Feed Entry 1.mp4");
+        QVERIFY2(files.contains(resumed), qPrintable(files.join(QLatin1Char('|'))));
+        const QByteArray whole = contents(folder + QLatin1Char('/') + resumed);
+        QCOMPARE(streamKinds(folder + QLatin1Char('/') + resumed), QStringList({"audio", "video"}));
+        for (const QString &name : files)
+            QVERIFY2(contents(folder + QLatin1Char('/') + name) == whole, qPrintable(name));
+    }
+
     // A row that completed or was closed is not kept; the other row is.
     void completedOrClosedRowIsNotKept_data()
     {
