@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(m_site.transfersInFlight(QStringLiteral("/dash/")), expected);
         QVERIFY(m_site.release(QStringLiteral("/dash/")));
         const QList<int> rows = rowsAfter(w, pasted);
-        QCOMPARE(rows.size(), 5);
+        QCOMPARE(int(rows.size()), 5);
         QTRY_VERIFY_WITH_TIMEOUT(allCompleted(w, rows), kDownloadMs);
         QCOMPARE(m_site.peakTransfers(QStringLiteral("/dash/")), expected);
         waitForWorkers(w);
@@ -217,7 +217,7 @@ private slots:
         QVERIFY(m_site.setMissing(QStringLiteral("/entry/2.html"), true));
         const int pasted = pasteList(w, m_site.url(QStringLiteral("/feed.xml?n=3")), folder.path(), {}, kListMs);
         QVERIFY(pasted);
-        QTRY_COMPARE_WITH_TIMEOUT(rowsAfter(w, pasted).size(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rowsAfter(w, pasted).size()), 3, 10000);
         const QList<int> rows = rowsAfter(w, pasted);
         QTRY_VERIFY_WITH_TIMEOUT(entryDone(w, rows[0]) && entryDone(w, rows[2]), kDownloadMs);
         QTRY_COMPARE_WITH_TIMEOUT(w.lable7List[rows[1] - 1]->text(), QStringLiteral("Analysis Failed."), kDownloadMs);
@@ -314,9 +314,9 @@ private slots:
         const int pasted = pasteList(w, m_site.url(QStringLiteral("/embeds.html")), folder.path(),
                                      [](ListDialog &d) { untickAllBut(d, {2}); }, kListMs);
         QVERIFY(pasted);
-        QTRY_COMPARE_WITH_TIMEOUT(rowsAfter(w, pasted).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rowsAfter(w, pasted).size()), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(allCompleted(w, rowsAfter(w, pasted)), kDownloadMs);
-        QCOMPARE(filesByTitle(folder.path()).size(), 1);
+        QCOMPARE(int(filesByTitle(folder.path()).size()), 1);
         waitForWorkers(w);
     }
 

@@ -59,7 +59,7 @@ private slots:
         if (!range.isEmpty())
             model.tickRange(*EntryRange::parse(range));
         QCOMPARE(tickedIndices(model), ticked);
-        QCOMPARE(model.tickedCount(), ticked.size());
+        QCOMPARE(model.tickedCount(), int(ticked.size()));
     }
 
     void marksComeAlsoAfterTheEntries()
@@ -95,7 +95,7 @@ private slots:
         QVERIFY(model.setData(first, Qt::Unchecked, Qt::CheckStateRole));
         QVERIFY(model.setData(first, Qt::Unchecked, Qt::CheckStateRole));
         QCOMPARE(model.tickedCount(), 2);
-        QCOMPARE(counts.count(), 1);
+        QCOMPARE(int(counts.count()), 1);
         model.tickAll(false);
         QCOMPARE(model.tickedCount(), 0);
         model.tickAll(true);
