@@ -1,0 +1,522 @@
+// Pasted lists against our test site on 127.0.0.1 (run by hand):
+//   bench_lists [feed] [paged] [rows]     the parts named, all three without any
+// Each part runs in a fresh process of its own, with its own test site, so
+// that what one part leaves in memory is no part of the next; the settings
+// and data live in a temporary folder, never the user's.
+//   feed   paste of a 5,000-entry feed to the list dialog showing all of them
+//          with the reading done, against a fresh `python3 -m yt_dlp
+//          --flat-playlist -J` of the same address (medians of 3, alternating;
+//          goal <= 1.0), and the resident memory with that dialog open over
+//          the same window idle (goal <= +50 MiB)
+//   paged  the list read page by page (the engine plugin of the test site,
+//          lists/requestSleep at its default): paste to the first entry shown
+//          (goal <= 1 s) and to the whole list, against yt-dlp printing the
+//          same list lazily with the same sleep between requests
+//   rows   1,000 chosen entries, one download at a time and the site holding
+//          every media request, so none finishes: memory over idle
+//          (goal <= +150 MiB), the GUI thread's longest stall while the rows
+//          are made (goal < 50 ms), and the window's response, a posted event
+//          and a click on a row's close button, against the idle window
+//          (goal <= 1.1x)
+// Figures go to standard output; nothing is asserted.
+#include "app/applicationcontext.h"
+#include "app/firstframe.h"
+#include "app/window.h"
+#include "benchsupport.h"
+#include "engine/mediaengine.h"
+#include "lists/entrymodel.h"
+#include "lists/listdialog.h"
+#include "platform/processreaper.h"
+#include "platform/userdatafolder.h"
+#include "platform/usersettings.h"
+#include "support/testsite.h"
+#include "support/windowdriver.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+const int kBound = 120000;
+const int kRuns = 3;
+const int kFeedEntries = 5000;
+const int kChosenEntries = 1000;
+const int kFailedRows = 30;
+const int kSamples = 300;
+const char *const kPython = "/usr/bin/python3";
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitUntil(const std::function<bool()> &done, int boundMs = kBound)
+{
+    QDeadlineTimer deadline(boundMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        settle(5);
+    }
+    return true;
+}
+
+double mib(qint64 kb) { return kb / 1024.0; }
+
+void setSetting(const QString &key, const QVariant &value)
+{
+    std::unique_ptr<QSettings> settings = openUserSettings();
+    if (value.isValid())
+        settings->setValue(key, value);
+    else
+        settings->remove(key);
+    settings->sync();
+}
+
+// The window as the program starts it: shown, the engine started after the
+// first frame, and a few seconds for its warm-up, as a user copying an address.
+void startLikeTheProgram(Window &w)
+{
+    w.show();
+    MediaEngine::expectStart();
+    afterFirstFrame(&w, [] { MediaEngine::startInBackground(); });
+    settle(5000);
+}
+
+// A paste of a list watched every millisecond: when the dialog first shows
+// an entry, and when it shows `expected` with the reading done. `atEnd`
+// then runs inside the dialog and must end it.
+struct ListTimes {
+    int row = 0;
+    double firstMs = -1;
+    double allMs = -1;
+};
+
+ListTimes pasteAndWatch(Window &w, const QString &address, int expected, const std::function<void(ListDialog &)> &atEnd,
+                        bool workersEnd = true)
+{
+    ListTimes times;
+    QElapsedTimer clock;
+    QPointer<ListDialog> dialog;
+    bool ended = false;
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!dialog)
+            dialog = visibleListDialog();
+        if (!dialog || dialog->model()->rowCount() == 0)
+            return;
+        if (times.firstMs < 0)
+            times.firstMs = clock.nsecsElapsed() / 1e6;
+        if (!dialog->readingFinished() || dialog->model()->rowCount() < expected)
+            return;
+        times.allMs = clock.nsecsElapsed() / 1e6;
+        watch.stop();
+        atEnd(*dialog);
+        ended = true;
+    });
+    QApplication::clipboard()->setText(address);
+    watch.start();
+    clock.start();
+    w.buttonclicked();
+    times.row = w.rowFormat;
+    const bool done = waitUntil([&] {
+        return ended || w.lable7List[times.row - 1]->text() == QLatin1String("Analysis Failed.");
+    });
+    if (!done || !ended)
+        return ListTimes();
+    // The pasted row gives way once the dialog has ended; its reader ends too.
+    waitUntil([&] { return !visibleListDialog() && w.listWidget->item(times.row - 1)->isHidden(); }, 10000);
+    // Not when entries were chosen: the first one's analysis is held by the site.
+    if (workersEnd)
+        waitForWorkers(w);
+    return times;
+}
+
+void pressKey(ListDialog &dialog, Qt::Key key)
+{
+    QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, key);
+}
+
+// A fresh yt-dlp process: from its start to its end, and to its first line of output.
+struct ProcessTimes {
+    double firstLineMs = -1;
+    double wallMs = -1;
+    int lines = 0;
+};
+
+ProcessTimes runYtdlp(const QStringList &args)
+{
+    ProcessTimes times;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    QByteArray out;
+    QElapsedTimer clock;
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
+        out += process.readAllStandardOutput();
+        if (times.firstLineMs < 0 && out.contains('\n'))
+            times.firstLineMs = clock.nsecsElapsed() / 1e6;
+    });
+    QEventLoop loop;
+    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
+    clock.start();
+    process.start(QString::fromLatin1(kPython), QStringList{QStringLiteral("-m"), QStringLiteral("yt_dlp")} + args);
+    QTimer::singleShot(kBound, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (process.state() != QProcess::NotRunning || process.exitCode() != 0) {
+        std::printf("yt-dlp failed: %s\n", process.readAllStandardError().constData());
+        process.kill();
+        process.waitForFinished();
+        return times;
+    }
+    times.wallMs = clock.nsecsElapsed() / 1e6;
+    out += process.readAllStandardOutput();
+    times.lines = out.count('\n');
+    return times;
+}
+
+// ---- feed: 5,000 entries, time and memory ----
+
+int feed()
+{
+    TestSite site;
+    if (!site.isRunning())
+        return std::printf("%s\n", qPrintable(site.errorText())), 1;
+    const QString address = site.url(QStringLiteral("/feed.xml?n=%1").arg(kFeedEntries));
+    Window w;
+    startLikeTheProgram(w);
+    const qint64 idleKb = selfRssKb();
+    qint64 openKb = 0;
+    QList<double> ours, theirs;
+    for (int run = 0; run < kRuns; ++run) {
+        const ListTimes times = pasteAndWatch(w, address, kFeedEntries, [&](ListDialog &d) {
+            if (run == 0) { // the dialog painted and left alone for a moment, as a user reads it
+                settle(1000);
+                openKb = selfRssKb();
+            }
+            pressKey(d, Qt::Key_Escape);
+        });
+        if (!times.row)
+            return std::printf("the feed's dialog did not come\n"), 1;
+        ours << times.allMs;
+        const ProcessTimes ytdlp = runYtdlp({QStringLiteral("--flat-playlist"), QStringLiteral("-J"), address});
+        if (ytdlp.wallMs < 0)
+            return 1;
+        theirs << ytdlp.wallMs;
+        std::printf("run %d: ours %.0f ms (first entry at %.0f ms), yt-dlp %.0f ms\n", run + 1, times.allMs,
+                    times.firstMs, ytdlp.wallMs);
+    }
+    std::printf("feed of %d: paste -> dialog with all entries, reading done: %.0f ms (median of %d)\n", kFeedEntries,
+                median(ours), kRuns);
+    std::printf("feed of %d: fresh yt-dlp --flat-playlist -J:             %.0f ms (median of %d)\n", kFeedEntries,
+                median(theirs), kRuns);
+    std::printf("ratio ours / yt-dlp: %.2f (goal <= 1.0)\n", median(ours) / median(theirs));
+    std::printf("memory: idle window %.1f MiB, with the %d-entry dialog open %.1f MiB: %+.1f MiB (goal <= +50)\n",
+                mib(idleKb), kFeedEntries, mib(openKb), mib(openKb - idleKb));
+    return 0;
+}
+
+// ---- paged: the first entries of a list read page by page ----
+
+int paged()
+{
+    TestSite site;
+    if (!site.isRunning())
+        return std::printf("%s\n", qPrintable(site.errorText())), 1;
+    // The default sleep between page requests: the figure is about paging.
+    setSetting(QStringLiteral("lists/requestSleep"), QVariant());
+    const int entries = 500;
+    const QString address = site.url(QStringLiteral("/paged/list?n=%1&size=50").arg(entries));
+    Window w;
+    startLikeTheProgram(w);
+    QList<double> ourFirst, ourAll, theirFirst, theirAll;
+    for (int run = 0; run < 2; ++run) {
+        const ListTimes times = pasteAndWatch(w, address, entries, [](ListDialog &d) { pressKey(d, Qt::Key_Escape); });
+        if (!times.row)
+            return std::printf("the paged list's dialog did not come\n"), 1;
+        const ProcessTimes ytdlp = runYtdlp({QStringLiteral("--flat-playlist"), QStringLiteral("--lazy-playlist"),
+                                             QStringLiteral("--sleep-requests"), QStringLiteral("0.75"),
+                                             QStringLiteral("--print"), QStringLiteral("title"), address});
+        if (ytdlp.wallMs < 0 || ytdlp.lines != entries)
+            return std::printf("yt-dlp printed %d entries\n", ytdlp.lines), 1;
+        ourFirst << times.firstMs;
+        ourAll << times.allMs;
+        theirFirst << ytdlp.firstLineMs;
+        theirAll << ytdlp.wallMs;
+        std::printf("run %d: ours first %.0f ms, all %.0f ms; yt-dlp first %.0f ms, all %.0f ms\n", run + 1,
+                    times.firstMs, times.allMs, ytdlp.firstLineMs, ytdlp.wallMs);
+    }
+    setSetting(QStringLiteral("lists/requestSleep"), 0);
+    std::printf("paged list of %d (pages of 50, 0.75 s between requests), medians of 2:\n", entries);
+    std::printf("  paste -> first entry shown: ours %.0f ms (goal <= 1000), yt-dlp's first line %.0f ms: %.2f\n",
+                median(ourFirst), median(theirFirst), median(ourFirst) / median(theirFirst));
+    std::printf("  paste -> whole list:        ours %.0f ms, yt-dlp %.0f ms: %.2f\n", median(ourAll),
+                median(theirAll), median(ourAll) / median(theirAll));
+    return 0;
+}
+
+// ---- rows: 1,000 waiting rows ----
+
+// The GUI thread's longest gap between the ticks of a 1 ms timer.
+class StallWatch {
+public:
+    StallWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const double now = monotonicMs();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_at = now - m_start;
+            }
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_start = m_last = monotonicMs();
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    double longestMs() const { return m_longest; }
+    double atMs() const { return m_at; }
+
+private:
+    QTimer m_timer;
+    double m_start = 0, m_last = 0, m_longest = 0, m_at = 0;
+};
+
+// An event posted to the GUI thread: how long it waits to be handled.
+class PostedProbe : public QObject {
+public:
+    double medianUs(int samples)
+    {
+        m_waits.clear();
+        m_left = samples;
+        post();
+        waitUntil([this] { return m_left == 0; });
+        return median(m_waits) * 1000;
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != kType)
+            return QObject::event(event);
+        m_waits << monotonicMs() - m_postedAt;
+        // The next one a little later, at no particular moment of the loop.
+        if (--m_left > 0)
+            QTimer::singleShot(2 + m_left % 3, this, [this] { post(); });
+        return true;
+    }
+
+private:
+    static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 17);
+    void post()
+    {
+        m_postedAt = monotonicMs();
+        QCoreApplication::postEvent(this, new QEvent(kType));
+    }
+    QList<double> m_waits;
+    double m_postedAt = 0;
+    int m_left = 0;
+};
+
+// A click on the close button of the last row shown, posted as the window
+// system delivers one: from its posting until it was handled and what it
+// changed was laid out and painted (the next turn of the event loop).
+double closeClickMs(Window &w)
+{
+    int row = w.listWidget->count();
+    while (row > 0 && w.listWidget->item(row - 1)->isHidden())
+        --row;
+    if (row == 0)
+        return -1;
+    w.listWidget->scrollToItem(w.listWidget->item(row - 1));
+    settle(50);
+    QPushButton *close = w.closeList[row - 1];
+    const QPoint at = close->rect().center();
+    const QPoint global = close->mapToGlobal(at);
+    const QPoint inWindow = close->mapTo(close->window(), at);
+    auto painted = std::make_shared<double>(-1);
+    const QMetaObject::Connection handled = QObject::connect(close, &QPushButton::clicked, [painted] {
+        QTimer::singleShot(0, [painted] { *painted = monotonicMs(); });
+    });
+    const double start = monotonicMs();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(close, new QMouseEvent(type, at, inWindow, global, Qt::LeftButton,
+                                                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                           Qt::NoModifier));
+    }
+    waitUntil([&] { return *painted > 0; }, 10000);
+    QObject::disconnect(handled);
+    if (!w.listWidget->item(row - 1)->isHidden())
+        return -1;
+    return *painted - start;
+}
+
+QList<double> closeClicks(Window &w, int count)
+{
+    QList<double> times;
+    for (int i = 0; i < count; ++i) {
+        const double ms = closeClickMs(w);
+        if (ms < 0)
+            break;
+        times << ms;
+    }
+    return times;
+}
+
+bool makeFailedRows(Window &w, int count)
+{
+    for (int i = 1; i <= count; ++i) {
+        QApplication::clipboard()->setText(QStringLiteral("http://127.0.0.1:9/watch?v=%1").arg(i));
+        w.buttonclicked();
+        const int row = w.rowFormat;
+        if (!waitUntil([&] { return w.lable7List[row - 1]->text() == QLatin1String("Analysis Failed."); }))
+            return false;
+    }
+    waitForWorkers(w);
+    return true;
+}
+
+int visibleRowsAfter(Window &w, int after)
+{
+    int rows = 0;
+    for (int row = after + 1; row <= w.listWidget->count(); ++row)
+        rows += !w.listWidget->item(row - 1)->isHidden();
+    return rows;
+}
+
+int rows()
+{
+    TestSite site;
+    if (!site.isRunning())
+        return std::printf("%s\n", qPrintable(site.errorText())), 1;
+    // One download at a time, and it never gets its media: every other row waits.
+    setSetting(QStringLiteral("downloads/parallel"), 1);
+    site.hold(QStringLiteral("/dash/"));
+    QTemporaryDir folder;
+    Window w;
+    // The jobs kept as the program keeps them: every change of the rows is written.
+    w.keepJobs(userDataFolder() + QStringLiteral("/jobs.json"));
+    startLikeTheProgram(w);
+    PostedProbe probe;
+    const qint64 pristineKb = selfRssKb();
+
+    // The idle window: rows whose analysis failed, each closed by a click.
+    if (!makeFailedRows(w, kFailedRows))
+        return std::printf("the failing pastes did not fail\n"), 1;
+    const QList<double> idleClicks = closeClicks(w, kFailedRows);
+    settle(1000);
+    const double idlePostedUs = probe.medianUs(kSamples);
+    const qint64 idleKb = selfRssKb();
+
+    StallWatch stall;
+    double pressedAt = 0;
+    const ListTimes times = pasteAndWatch(w, site.url(QStringLiteral("/feed.xml?n=%1").arg(kChosenEntries)),
+                                          kChosenEntries, [&](ListDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("folder"))->setText(folder.path());
+        stall.start();
+        pressedAt = monotonicMs();
+        pressKey(d, Qt::Key_Return); // all entries are ticked at first
+    }, false);
+    if (!times.row)
+        return std::printf("the feed's dialog did not come\n"), 1;
+    if (!waitUntil([&] { return visibleRowsAfter(w, times.row) == kChosenEntries; }))
+        return std::printf("only %d rows came\n", visibleRowsAfter(w, times.row)), 1;
+    const double madeMs = monotonicMs() - pressedAt;
+    settle(1000); // the first entry's turn and the writes that follow
+    stall.stop();
+    settle(2000);
+    const qint64 rowsKb = selfRssKb();
+    const double rowsPostedUs = probe.medianUs(kSamples);
+    const QList<double> rowClicks = closeClicks(w, kFailedRows);
+
+    std::printf("%d rows made in %.0f ms after Enter; GUI thread's longest stall %.1f ms, %.0f ms after Enter "
+                "(goal < 50 ms)\n", kChosenEntries, madeMs, stall.longestMs(), stall.atMs());
+    std::printf("memory: idle window %.1f MiB (%.1f MiB before its %d failed rows), with %d waiting rows %.1f MiB: "
+                "%+.1f MiB (goal <= +150)\n", mib(idleKb), mib(pristineKb), kFailedRows, kChosenEntries, mib(rowsKb),
+                mib(rowsKb - idleKb));
+    std::printf("posted event waits, median of %d: idle %.1f us, %d rows %.1f us: %.2fx (goal <= 1.1)\n", kSamples,
+                idlePostedUs, kChosenEntries, rowsPostedUs, rowsPostedUs / idlePostedUs);
+    std::printf("close click to painted, median of %d: idle window %.2f ms, %d rows %.2f ms: %.2fx (goal <= 1.1)\n",
+                int(rowClicks.size()), median(idleClicks), kChosenEntries, median(rowClicks),
+                median(rowClicks) / median(idleClicks));
+    return 0;
+}
+
+// ---- the parent: a settings folder of its own, a process per part ----
+
+bool runPart(const QString &part)
+{
+    std::printf("== %s\n", qPrintable(part));
+    std::fflush(stdout);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--part"), part});
+    if (!child.waitForFinished(5 * kBound) || child.exitCode() != 0) {
+        std::printf("%s did not end well\n", qPrintable(part));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool child = argc > 2 && qstrcmp(argv[1], "--part") == 0;
+    std::unique_ptr<QTemporaryDir> home;
+    if (!child) {
+        home = std::make_unique<QTemporaryDir>();
+        // Set before any settings are read, and handed down to the parts.
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qputenv(name, QFile::encodeName(home->path() + QLatin1Char('/') + QLatin1String(name)));
+        // The engine plugin that reads the test site's paged list, for us and yt-dlp alike.
+        qputenv("PYTHONPATH", QUILLOW_SOURCE_DIR "/tests/support/engine_plugins");
+    }
+    ApplicationContext context(argc, argv, QStringLiteral("Quillow Video Downloader"), QStringLiteral("bench"));
+    if (child) {
+        const QString part = QString::fromLatin1(argv[2]);
+        const int code = part == QLatin1String("feed") ? feed() : part == QLatin1String("paged") ? paged() : rows();
+        std::fflush(stdout);
+        // Workers may still be held inside the engine; the program's own way out.
+        exitNow(code);
+    }
+    setSetting(QStringLiteral("lists/requestSleep"), 0);
+    QStringList parts = QCoreApplication::arguments().mid(1);
+    if (parts.isEmpty())
+        parts = QStringList{QStringLiteral("feed"), QStringLiteral("paged"), QStringLiteral("rows")};
+    QElapsedTimer all;
+    all.start();
+    for (const QString &part : parts) {
+        if (!runPart(part))
+            return 1;
+    }
+    std::printf("all parts in %.0f s\n", all.nsecsElapsed() / 1e9);
+    return 0;
+}
