@@ -520,18 +520,19 @@ def smuggled_id(url):
         return None
 
 
-def archive_id(ydl, entry, list_extractor):
+def archive_id(entry, list_extractor):
     """The line the engine's own download archive would hold for the entry,
-    when the entry tells enough to make it."""
-    record = {k: entry.get(k) for k in ('id', 'extractor_key', 'ie_key', 'url')}
-    record['id'] = record['id'] or smuggled_id(entry.get('url'))
-    if not record['url'] and not record['ie_key']:
-        record['ie_key'] = list_extractor  # a whole video inside the list's own page
-    make = getattr(ydl, '_make_archive_id', None)
-    try:
-        return (make(record) if callable(make) and record['id'] else None) or ''
-    except Exception:
+    when the entry tells enough to make it. An entry that names no
+    extractor gets '? <id>': finding its extractor would try every
+    extractor's address pattern on it, milliseconds an entry, which on a
+    long feed is most of the reading."""
+    video_id = entry.get('id') or smuggled_id(entry.get('url'))
+    if not video_id:
         return ''
+    extractor = entry.get('extractor_key') or entry.get('ie_key')
+    if not extractor and not entry.get('url'):
+        extractor = list_extractor  # a whole video inside the list's own page
+    return '%s %s' % (str(extractor).lower() if extractor else '?', video_id)
 
 
 def finite_number(value):
@@ -546,7 +547,7 @@ def list_entry(ydl, index, entry, list_extractor):
             'url': url if isinstance(url, str) and re.match(r'(?i)https?://', url) else '',
             'title': title if isinstance(title, str) else '',
             'duration': finite_number(entry.get('duration')),
-            'archive': archive_id(ydl, entry, list_extractor)}
+            'archive': archive_id(entry, list_extractor)}
 
 
 class ListReader:

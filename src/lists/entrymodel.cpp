@@ -13,9 +13,10 @@ void EntryModel::append(const QList<ListEntry> &entries)
     beginInsertRows(QModelIndex(), first, first + entries.size() - 1);
     for (const ListEntry &entry : entries) {
         m_entries.append(entry);
-        const bool before = !entry.archiveId.isEmpty() && m_downloaded.contains(entry.archiveId);
-        m_ticked.append(!before);
-        m_tickedCount += before ? 0 : 1;
+        m_ticked.append(true);
+        if (isDownloaded(m_entries.size() - 1))
+            m_ticked.last() = false;
+        m_tickedCount += m_ticked.last() ? 1 : 0;
     }
     endInsertRows();
     emit tickedCountChanged(m_tickedCount);
@@ -24,6 +25,9 @@ void EntryModel::append(const QList<ListEntry> &entries)
 void EntryModel::setDownloaded(const QSet<QString> &archiveIds)
 {
     m_downloaded = archiveIds;
+    m_downloadedIds.clear();
+    for (const QString &line : archiveIds)
+        m_downloadedIds.insert(line.section(QLatin1Char(' '), 1));
     for (int row = 0; row < m_entries.size(); ++row) {
         if (isDownloaded(row))
             m_ticked[row] = false;
@@ -34,7 +38,12 @@ void EntryModel::setDownloaded(const QSet<QString> &archiveIds)
 bool EntryModel::isDownloaded(int row) const
 {
     const QString &id = m_entries.at(row).archiveId;
-    return !id.isEmpty() && m_downloaded.contains(id);
+    if (id.isEmpty())
+        return false;
+    // An entry the list gave without its extractor is known by its id alone.
+    if (id.startsWith(QLatin1String("? ")))
+        return m_downloadedIds.contains(id.mid(2));
+    return m_downloaded.contains(id);
 }
 
 void EntryModel::tickAll(bool on)

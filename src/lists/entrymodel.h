@@ -44,5 +44,6 @@ private:
     QVector<ListEntry> m_entries;
     QVector<bool> m_ticked;
     QSet<QString> m_downloaded;
+    QSet<QString> m_downloadedIds; // the id part of each line
     int m_tickedCount = 0;
 };

@@ -11,7 +11,9 @@ struct ListEntry {
     QString url;         // its own address; empty when only the list reaches it
     QString title;       // empty when the list gives none
     std::optional<double> duration;
-    QString archiveId;   // "<extractor> <id>", empty when the list tells too little
+    // "<extractor> <id>"; "? <id>" when the list names no extractor; empty
+    // when it gives no id either.
+    QString archiveId;
 };
 
 // What the engine hands over while it reads a list: its title first, then

@@ -93,7 +93,8 @@ void Window::recordInArchive(int row)
     if (!isListRow(row))
         return;
     const ListEntryJob &job = m_listRows[row];
-    if (job.archiveId.isEmpty())
+    // Only a whole line: an id without its extractor is no archive line.
+    if (job.archiveId.isEmpty() || job.archiveId.startsWith(QLatin1String("? ")))
         return;
     DownloadArchive archive(DownloadArchive::pathFor(job.folder, ListSettings::read().archive));
     if (!archive.record(job.archiveId))

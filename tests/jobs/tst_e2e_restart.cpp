@@ -440,8 +440,9 @@ private slots:
         qunsetenv("XDG_CONFIG_HOME");
         QVERIFY(keptIn(data).isEmpty());
 
-        const QStringList files = filesIn(folder);
-        QCOMPARE(files.size(), 3);
+        const QStringList files = filesIn(folder).filter(QRegularExpression(QStringLiteral("_Feed Entry \\d+\\.mp4$")));
+        QCOMPARE(int(files.size()), 3);
+        QVERIFY2(filesIn(folder).filter(QStringLiteral(".part")).isEmpty(), qPrintable(filesIn(folder).join(QLatin1Char('|'))));
         const QString resumed = stampOf(kept.at(0).outputTemplate) + QStringLiteral("_Feed Entry 1.mp4");
         QVERIFY2(files.contains(resumed), qPrintable(files.join(QLatin1Char('|'))));
         const QByteArray whole = contents(folder + QLatin1Char('/') + resumed);

@@ -240,10 +240,12 @@ private slots:
                                          [](ListDialog &d) { untickAllBut(d, {1, 3}); }, kListMs);
             QVERIFY(pasted);
             QTRY_VERIFY_WITH_TIMEOUT(allCompleted(w, rowsAfter(w, pasted)), kDownloadMs);
+            // Recorded as the window takes the downloads' ends, just after their threads end.
+            const DownloadArchive archive(DownloadArchive::pathFor(folder.path(), QString()));
+            QTRY_COMPARE(archive.load(),
+                         (QSet<QString>{QStringLiteral("generic entry-1"), QStringLiteral("generic entry-3")}));
             waitForWorkers(w);
         }
-        const QSet<QString> archived = DownloadArchive(DownloadArchive::pathFor(folder.path(), QString())).load();
-        QCOMPARE(archived, (QSet<QString>{QStringLiteral("generic entry-1"), QStringLiteral("generic entry-3")}));
 
         countRowsFromOne();
         Window w;

@@ -43,6 +43,8 @@ private slots:
             << QList<int>{1, 3, 4};
         QTest::newRow("a range ticks exactly its entries") << QSet<QString>() << QStringLiteral("2-3, 5-")
                                                            << QList<int>{2, 3, 5};
+        QTest::newRow("an entry without its extractor is known by its id")
+            << QSet<QString>{QStringLiteral("generic 4")} << QString() << QList<int>{1, 2, 3, 5};
         QTest::newRow("a range may tick a downloaded entry again")
             << QSet<QString>{QStringLiteral("generic entry-2")} << QStringLiteral("1-2") << QList<int>{1, 2};
     }
@@ -55,7 +57,9 @@ private slots:
         model.setDownloaded(downloaded);
         // In two batches, as the engine hands them over.
         model.append(entries(1, 2));
-        model.append(entries(3, 5));
+        QList<ListEntry> later = entries(3, 5);
+        later[1].archiveId = QStringLiteral("? 4"); // as a feed's entry comes
+        model.append(later);
         if (!range.isEmpty())
             model.tickRange(*EntryRange::parse(range));
         QCOMPARE(tickedIndices(model), ticked);

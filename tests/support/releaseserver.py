@@ -155,9 +155,10 @@ def make_case(args):
 # The engine files and releases of the engine update's tests, made once for
 # all of them (a CTest fixture: tests/support/test_input.sh releases); the
 # tests name them. Engines: name -> (the version it reports, None for the
-# package's own; whether its import fails).
+# package's own; whether its import fails). The good engine reports the
+# releases' version whatever the newest Debian engine it is made from.
 FIXTURE_ENGINES = {
-    'good': (None, False),
+    'good': ('2026.12.06', False),
     'old': ('2025.04.30', False),
     '2026.12.07': ('2026.12.07', False),
     '2026.12.08': ('2026.12.08', False),
