@@ -37,48 +37,47 @@ void FormatThread::formatDownload()
 {
     QVariantMap settings = analysisSettings(read_proxy_port());
     SignInSetting::read().addTo(settings, QDir::homePath());
-    if (m_isEntry && m_entryIndex > 0)
+    if (!m_isEntry) {
+        // Entries of a pasted list stay unresolved until their turn comes.
+        settings.insert(QStringLiteral("extract_flat"), QStringLiteral("in_playlist"));
+        settings.insert(QStringLiteral("lazy_playlist"), true);
+    } else if (m_entryIndex > 0) {
         settings.insert(QStringLiteral("playlist_items"), QString::number(m_entryIndex));
+    }
     MediaInfo info;
     EngineInstance instance;
     {
         // Every analysis has an engine of its own; its Python side ends here,
         // on this thread, so only plain data goes on to the GUI thread.
+        MediaEngine engine(settings);
         EngineFailure failure;
         bool isList = false;
-        bool read = false;
-        if (m_isEntry) {
-            MediaEngine engine(settings);
-            read = engine.extract(m_url, &info, &failure);
-            instance = engine.instance();
-        } else {
-            // Entries of a list stay unresolved until their turn comes.
-            settings.insert(QStringLiteral("extract_flat"), QStringLiteral("in_playlist"));
-            settings.insert(QStringLiteral("lazy_playlist"), true);
-            const ListSettings lists = ListSettings::read();
-            MediaEngine engine(settings);
-            read = engine.readList(
-                m_url, lists.maxEntries, lists.requestSleep,
-                [this](const ListBatch &batch) {
-                    if (m_stop)
-                        return false;
-                    emit formatThread_list({m_row, QVariant::fromValue(batch)});
-                    return !m_stop.load();
-                },
-                &isList, &info, &failure);
-            instance = engine.instance();
-        }
+        const bool read = m_isEntry ? engine.extract(m_url, &info, &failure)
+                                    : readPasted(engine, &isList, &info, &failure);
         // Every kind of failure, not only the engine's four, takes the
         // failure form: otherwise the row would stay "Analyzing..." for ever.
         if (!read)
             return fail(failure.message);
         if (isList)
             return;
+        instance = engine.instance();
     }
     const ResolutionOf resolutionOf = [&instance](const MediaFormat &f) { return instance.resolution(f); };
     if (!hasUsableVideoFormat(info, resolutionOf))
         return fail(QStringLiteral("the page offers no video format the program can download"));
     emit formatThread_signal({QVariant::fromValue(info), m_url, m_row, QVariant::fromValue(instance)});
+}
+
+bool FormatThread::readPasted(MediaEngine &engine, bool *isList, MediaInfo *info, EngineFailure *failure)
+{
+    const ListSettings lists = ListSettings::read();
+    const auto handOver = [this](const ListBatch &batch) {
+        if (m_stop)
+            return false;
+        emit formatThread_list({m_row, QVariant::fromValue(batch)});
+        return !m_stop.load();
+    };
+    return engine.readList(m_url, lists.maxEntries, lists.requestSleep, handOver, isList, info, failure);
 }
 
 void FormatThread::fail(const QString &message)

@@ -4,6 +4,10 @@
 #include <QVariantList>
 #include <atomic>
 
+class MediaEngine;
+struct EngineFailure;
+struct MediaInfo;
+
 // Asks the media engine what one address offers, without downloading. A
 // pasted address may turn out to be a list: its entries are then reported
 // in batches as the engine reads them. An entry of a list is analysed as
@@ -29,6 +33,8 @@ protected:
 
 private:
     void fail(const QString &message);
+    // A pasted address: a video, or a list whose entries go out in batches.
+    bool readPasted(MediaEngine &engine, bool *isList, MediaInfo *info, EngineFailure *failure);
 
     const QString m_url;
     const int m_row;

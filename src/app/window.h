@@ -17,8 +17,6 @@ class Download;
 class FormatDialog;
 class FormatThread;
 class ListDialog;
-struct ListBatch;
-struct ListEntry;
 class JobStore;
 class QLabel;
 class QProgressBar;
@@ -209,7 +207,7 @@ private:
     bool isListRow(int row) const { return m_listRows.contains(row); }
     std::optional<KeptJob> keptWaitingJobAt(int index) const;
     void restoreWaitingRow(const KeptJob &job);
-    int listIdFor(int keptId, const QString &title);
+    int listIdFor(int keptId);
 
     QMap<int, std::shared_ptr<ListRead>> m_listReads; // paste rows whose list is being read
     QMap<int, ListEntryJob> m_listRows;                // rows that came from lists

@@ -539,7 +539,7 @@ def finite_number(value):
     return value if isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value) else None
 
 
-def list_entry(ydl, index, entry, list_extractor):
+def list_entry(index, entry, list_extractor):
     kind = entry.get('_type')
     url = entry.get('url') if kind in ('url', 'url_transparent') else None
     title = entry.get('title')
@@ -620,7 +620,7 @@ def read_list(ydl, url, on_batch, limit, request_sleep):
                 truncated = True
                 break
             read += 1
-            reader.add(list_entry(ydl, read, entry, list_extractor))
+            reader.add(list_entry(read, entry, list_extractor))
     except Exception as e:
         if read == 0:
             raise

@@ -124,6 +124,8 @@ struct MediaEngine::Impl {
     QList<int> titleCuts; // where its title may be shortened, in code points
 
     bool open(EngineFailure *failure);
+    // The record of an extraction as plain data, for the instance and the caller.
+    void takeRecord(const QByteArray &json, MediaInfo *info);
     py::dict params() const;
     bool pythonFailure(py::error_already_set &e, EngineFailure *failure);
 };
@@ -200,6 +202,15 @@ bool MediaEngine::Impl::open(EngineFailure *failure)
     return true;
 }
 
+void MediaEngine::Impl::takeRecord(const QByteArray &json, MediaInfo *info)
+{
+    const MediaInfo parsed = mediaInfoFromJson(json);
+    instance = EngineInstance::fromMediaInfo(parsed);
+    titleCuts = parsed.title ? graphemeCutsInCodePoints(*parsed.title) : QList<int>();
+    if (info)
+        *info = parsed;
+}
+
 bool MediaEngine::Impl::pythonFailure(py::error_already_set &e, EngineFailure *failure)
 {
     EngineFailureKind kind = EngineFailureKind::Other;
@@ -232,11 +243,7 @@ bool MediaEngine::extract(const QString &url, MediaInfo *info, EngineFailure *fa
             return fail(failure, EngineFailureKind::Other, QString::fromUtf8(e.what()));
         }
     }
-    const MediaInfo parsed = mediaInfoFromJson(json);
-    d->instance = EngineInstance::fromMediaInfo(parsed);
-    d->titleCuts = parsed.title ? graphemeCutsInCodePoints(*parsed.title) : QList<int>();
-    if (info)
-        *info = parsed;
+    d->takeRecord(json, info);
     if (failure)
         *failure = {};
     return true;
@@ -277,11 +284,7 @@ bool MediaEngine::readList(const QString &url, int limit, double requestSleep,
             return fail(failure, EngineFailureKind::Other, QString::fromUtf8(e.what()));
         }
     }
-    const MediaInfo parsed = mediaInfoFromJson(json);
-    d->instance = EngineInstance::fromMediaInfo(parsed);
-    d->titleCuts = parsed.title ? graphemeCutsInCodePoints(*parsed.title) : QList<int>();
-    if (info)
-        *info = parsed;
+    d->takeRecord(json, info);
     if (failure)
         *failure = {};
     return true;

@@ -356,13 +356,19 @@ void FormatDialog::changesb(int state)
     downloadSubtitle = state == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+QString FormatDialog::pickFolder(QWidget *parent)
+{
+    const QString chosen = folderPicker ? folderPicker(parent, desktopFolder()) : QString();
+    if (!chosen.isEmpty())
+        globalPath = chosen;
+    return chosen;
+}
+
 void FormatDialog::browseClick()
 {
-    const QString chosen = folderPicker ? folderPicker(this, desktopFolder()) : QString();
-    if (chosen.isEmpty())
-        return;
-    globalPath = chosen;
-    lineEdit->setText(chosen);
+    const QString chosen = pickFolder(this);
+    if (!chosen.isEmpty())
+        lineEdit->setText(chosen);
 }
 
 QVariantList FormatDialog::currentChoice() const

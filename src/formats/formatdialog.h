@@ -33,6 +33,9 @@ public:
     static std::function<QString(QWidget *, const QString &)> folderPicker;
     // "<home><separator>Desktop": where the picker starts and the default folder.
     static QString desktopFolder();
+    // Browse: the folder picked, kept as the run's last folder; empty when
+    // the picker was cancelled.
+    static QString pickFolder(QWidget *parent);
 
     // What the user has chosen so far.
     QString format, size;

@@ -188,7 +188,7 @@ void Window::restoreRow(const KeptJob &job)
     }
     if (job.entry) {
         ListEntryJob entry = *job.entry;
-        entry.listId = listIdFor(entry.listId, job.title);
+        entry.listId = listIdFor(entry.listId);
         m_listRows.insert(row, entry);
     }
 }
@@ -210,20 +210,18 @@ std::optional<KeptJob> Window::keptWaitingJobAt(int index) const
 void Window::restoreWaitingRow(const KeptJob &job)
 {
     ListEntryJob entry = *job.entry;
-    entry.listId = listIdFor(entry.listId, QString());
+    entry.listId = listIdFor(entry.listId);
     addWaitingRow(entry, job.title.isEmpty() ? job.address : job.title);
 }
 
-// The rows of one list kept from the last run are one list again.
-int Window::listIdFor(int keptId, const QString &title)
+// The rows of one list kept from the last run are one list again; its
+// title was not kept.
+int Window::listIdFor(int keptId)
 {
     auto known = m_keptListIds.constFind(keptId);
     const int id = known != m_keptListIds.constEnd() ? *known : ++m_lastListId;
     m_keptListIds.insert(keptId, id);
-    ListTally &tally = m_listTallies[id];
-    if (tally.title.isEmpty())
-        tally.title = title;
-    ++tally.rows;
+    ++m_listTallies[id].rows;
     return id;
 }
 

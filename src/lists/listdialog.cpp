@@ -51,6 +51,14 @@ QLabel *caption(const QString &text, QWidget *parent)
 }
 } // namespace
 
+QHBoxLayout *ListDialog::lineOfControls(QWidget **box)
+{
+    *box = new QWidget(this);
+    auto *row = new QHBoxLayout(*box);
+    row->setContentsMargins(0, 0, 0, 0);
+    return row;
+}
+
 const QList<int> &ListDialog::heightLadder()
 {
     static const QList<int> ladder{2160, 1440, 1080, 720, 480, 360, 240, 144};
@@ -127,9 +135,8 @@ ListDialog::ListDialog(const QString &title, int maxEntries, const QString &arch
 
 QWidget *ListDialog::buildHeader(const QString &title)
 {
-    auto *header = new QWidget(this);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
+    QWidget *header = nullptr;
+    QHBoxLayout *row = lineOfControls(&header);
     auto *titleLabel = new QLabel(header);
     titleLabel->setObjectName(QStringLiteral("listTitle"));
     titleLabel->setTextFormat(Qt::PlainText); // titles come from outside
@@ -155,9 +162,8 @@ QWidget *ListDialog::buildHeader(const QString &title)
 
 QWidget *ListDialog::buildSelectionRow()
 {
-    auto *box = new QWidget(this);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    QWidget *box = nullptr;
+    QHBoxLayout *row = lineOfControls(&box);
     auto *all = new QPushButton(tr("Select all"), box);
     auto *none = new QPushButton(tr("Select none"), box);
     for (QPushButton *button : {all, none}) {
@@ -181,9 +187,8 @@ QWidget *ListDialog::buildSelectionRow()
 
 QWidget *ListDialog::buildRuleRow()
 {
-    auto *box = new QWidget(this);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    QWidget *box = nullptr;
+    QHBoxLayout *row = lineOfControls(&box);
     row->addWidget(caption(tr("Quality:"), box));
     m_rule = new QComboBox(box);
     m_rule->setObjectName(QStringLiteral("rule"));
@@ -206,9 +211,8 @@ QWidget *ListDialog::buildRuleRow()
 
 QWidget *ListDialog::buildSaveRow()
 {
-    auto *box = new QWidget(this);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    QWidget *box = nullptr;
+    QHBoxLayout *row = lineOfControls(&box);
     row->addWidget(caption(tr("Save to:"), box));
     m_folder = new QLineEdit(box);
     m_folder->setObjectName(QStringLiteral("folder"));
@@ -230,12 +234,9 @@ QWidget *ListDialog::buildSaveRow()
 
 void ListDialog::browseClick()
 {
-    const QString chosen =
-        FormatDialog::folderPicker ? FormatDialog::folderPicker(this, FormatDialog::desktopFolder()) : QString();
-    if (chosen.isEmpty())
-        return;
-    FormatDialog::globalPath = chosen;
-    m_folder->setText(chosen);
+    const QString chosen = FormatDialog::pickFolder(this);
+    if (!chosen.isEmpty())
+        m_folder->setText(chosen);
 }
 
 void ListDialog::rangeEdited(const QString &text)

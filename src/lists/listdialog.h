@@ -7,6 +7,7 @@
 class EntryModel;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -48,6 +49,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // A widget of its own holding one line of controls, without margins.
+    QHBoxLayout *lineOfControls(QWidget **box);
     QWidget *buildHeader(const QString &title);
     QWidget *buildSelectionRow();
     QWidget *buildRuleRow();

@@ -37,6 +37,12 @@ bool Window::takeEntryAnalysis(const QVariantList &values)
     const int row = values.value(2).toInt();
     if (!isListRow(row))
         return false;
+    const QListWidgetItem *item = listWidget->item(row - 1);
+    if (!item || item->isHidden()) {
+        m_activeDownloads.remove(row);
+        startQueued();
+        return true;
+    }
     ListEntryJob &job = m_listRows[row];
     const MediaInfo info = values.value(0).value<MediaInfo>();
     const EngineInstance engine = values.value(3).value<EngineInstance>();
@@ -47,12 +53,6 @@ bool Window::takeEntryAnalysis(const QVariantList &values)
     rule.subtitles = job.subtitles;
     const QVariantList choice = choiceByRule(info, [&engine](const MediaFormat &f) { return engine.resolution(f); },
                                              rule, job.folder, values.value(1).toString(), row);
-    const QListWidgetItem *item = listWidget->item(row - 1);
-    if (!item || item->isHidden()) {
-        m_activeDownloads.remove(row);
-        startQueued();
-        return true;
-    }
     if (choice.isEmpty()) {
         exception({QStringLiteral("error"), row,
                    job.audio ? QStringLiteral("the video offers no audio-only format")
@@ -119,11 +119,11 @@ void Window::listRowEnded(int row, bool completed)
     // One word for the whole list, and only when the user looks elsewhere.
     if (QApplication::activeWindow())
         return;
-    const QString text = tr("%1 of %2 downloaded").arg(tally->completed.size()).arg(tally->rows);
+    QString text = tr("%1 of %2 downloaded").arg(tally->completed.size()).arg(tally->rows);
+    if (!tally->title.isEmpty())
+        text.prepend(tally->title + QLatin1Char('\n'));
     if (tally->completed.size() == tally->rows)
-        m_notifier->notify(tr("List complete"), tally->title + QStringLiteral("\n") + text,
-                           QStringLiteral("transfer.complete"));
+        m_notifier->notify(tr("List complete"), text, QStringLiteral("transfer.complete"));
     else
-        m_notifier->notify(tr("List finished"), tally->title + QStringLiteral("\n") + text,
-                           QStringLiteral("transfer.error"));
+        m_notifier->notify(tr("List finished"), text, QStringLiteral("transfer.error"));
 }

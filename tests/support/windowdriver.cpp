@@ -18,28 +18,24 @@
 #include <QTimer>
 #include <QtTest>
 
-int pasteAndDownload(Window &w, const QString &address, const QString &folder, const DialogChoice &choice,
-                     int timeoutMs)
+namespace {
+// Pastes `address`; once `ready` is true (asked every 20 ms, from within
+// the modal run of the dialog the paste opens), `choose` acts there, once.
+// Returns the pasted row, or 0 when nothing was chosen in time (or the
+// analysis failed).
+int pasteAndChoose(Window &w, const QString &address, const std::function<bool()> &ready,
+                   const std::function<void()> &choose, int timeoutMs)
 {
     QApplication::clipboard()->setText(address);
     bool chosen = false;
     QTimer chooser;
     chooser.setInterval(20);
-    // The dialog runs modally inside getVideo; this timer acts from within its loop.
     QObject::connect(&chooser, &QTimer::timeout, [&] {
-        FormatDialog *dialog = w.formatDialog.data();
-        if (!dialog || !dialog->isVisible())
+        if (!ready())
             return;
         chooser.stop();
-        if (choice.audio)
-            dialog->radioAudio->click();
-        dialog->lineEdit->setText(folder);
-        dialog->checkThumbnail->setChecked(choice.thumbnail);
-        dialog->checkSubtitle->setChecked(choice.subtitles);
-        if (choice.beforeDownload)
-            choice.beforeDownload();
         chosen = true;
-        dialog->pushButton->click();
+        choose();
     });
     chooser.start();
     w.buttonclicked();
@@ -48,6 +44,24 @@ int pasteAndDownload(Window &w, const QString &address, const QString &folder, c
     while (!chosen && !deadline.hasExpired() && w.lable7List[row - 1]->text() != QLatin1String("Analysis Failed."))
         QTest::qWait(20);
     return chosen ? row : 0;
+}
+} // namespace
+
+int pasteAndDownload(Window &w, const QString &address, const QString &folder, const DialogChoice &choice,
+                     int timeoutMs)
+{
+    const auto ready = [&] { return w.formatDialog && w.formatDialog->isVisible(); };
+    return pasteAndChoose(w, address, ready, [&] {
+        FormatDialog *dialog = w.formatDialog.data();
+        if (choice.audio)
+            dialog->radioAudio->click();
+        dialog->lineEdit->setText(folder);
+        dialog->checkThumbnail->setChecked(choice.thumbnail);
+        dialog->checkSubtitle->setChecked(choice.subtitles);
+        if (choice.beforeDownload)
+            choice.beforeDownload();
+        dialog->pushButton->click();
+    }, timeoutMs);
 }
 
 ListDialog *visibleListDialog()
@@ -62,31 +76,17 @@ ListDialog *visibleListDialog()
 int pasteList(Window &w, const QString &address, const QString &folder, const std::function<void(ListDialog &)> &choose,
               int timeoutMs)
 {
-    QApplication::clipboard()->setText(address);
-    bool chosen = false;
-    QTimer chooser;
-    chooser.setInterval(20);
-    QObject::connect(&chooser, &QTimer::timeout, [&] {
+    // The whole list, as a person would wait for it before choosing.
+    const auto ready = [] { return visibleListDialog() && visibleListDialog()->readingFinished(); };
+    return pasteAndChoose(w, address, ready, [&] {
         ListDialog *dialog = visibleListDialog();
-        // The whole list, as a person would wait for it before choosing.
-        if (!dialog || !dialog->readingFinished())
-            return;
-        chooser.stop();
         dialog->findChild<QLineEdit *>(QStringLiteral("folder"))->setText(folder);
         if (choose)
             choose(*dialog);
-        chosen = true;
         // As a person would: Enter, wherever the dialog's focus is.
         if (dialog->isVisible())
             QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
-    });
-    chooser.start();
-    w.buttonclicked();
-    const int row = w.rowFormat;
-    QDeadlineTimer deadline(timeoutMs);
-    while (!chosen && !deadline.hasExpired() && w.lable7List[row - 1]->text() != QLatin1String("Analysis Failed."))
-        QTest::qWait(20);
-    return chosen ? row : 0;
+    }, timeoutMs);
 }
 
 bool rowCompleted(Window &w, int row)
