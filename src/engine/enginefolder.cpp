@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include "platform/wholefile.h"
 
 namespace {
 const QString kCurrent = QStringLiteral("current");
@@ -76,13 +76,13 @@ QString EngineFolder::runtimeFile(const QString &name) const
 
 bool EngineFolder::writePointer(const QString &pointer, const QString &fileName, QString *error) const
 {
-    QSaveFile file(m_path + QLatin1Char('/') + pointer);
-    if (!file.open(QIODevice::WriteOnly) || file.write(fileName.toUtf8() + '\n') < 0 || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
-        return false;
-    }
-    return true;
+    const QString path = m_path + QLatin1Char('/') + pointer;
+    QString why;
+    if (writeWholeFile(path, fileName.toUtf8() + '\n', &why))
+        return true;
+    if (error)
+        *error = QStringLiteral("cannot write %1: %2").arg(path, why);
+    return false;
 }
 
 bool EngineFolder::install(const QString &checkedFile, const QString &version, const QStringList &keep, QString *error,

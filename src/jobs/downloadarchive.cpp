@@ -1,12 +1,12 @@
 #include "jobs/downloadarchive.h"
 #include "platform/kernellock.h"
 #include "platform/userdatafolder.h"
+#include "platform/wholefile.h"
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <optional>
 
@@ -67,11 +67,6 @@ bool lockWithin(KernelLock &lock, int milliseconds)
     return true;
 }
 
-bool writeWhole(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
 } // namespace
 
 DownloadArchive::DownloadArchive(const QString &path) : m_path(path) {}
@@ -119,5 +114,5 @@ bool DownloadArchive::record(const QString &id)
     if (!bytes->isEmpty() && !bytes->endsWith('\n'))
         bytes->append('\n');
     bytes->append(line.toUtf8()).append('\n');
-    return writeWhole(m_path, *bytes);
+    return writeWholeFile(m_path, *bytes);
 }

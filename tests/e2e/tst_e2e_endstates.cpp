@@ -11,6 +11,7 @@
 #include "formats/formatdialog.h"
 #include "support/mediaprobe.h"
 #include "support/testsite.h"
+#include "support/tmpfsmount.h"
 #include "support/windowdriver.h"
 #include "workers/downloadthread.h"
 #include <QDir>
@@ -116,34 +117,6 @@ bool leaveRoom(const QString &filler, qint64 total, qint64 room)
     }
     return f.flush();
 }
-
-// A small tmpfs, mounted for one test and unmounted with it.
-class TmpfsMount {
-public:
-    explicit TmpfsMount(const QString &folder, const QString &size) : m_folder(folder)
-    {
-        QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=") + size, QStringLiteral("quillow-test"), folder});
-        m_mounted = mount.waitForFinished(20000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
-        if (!m_mounted)
-            m_error = QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
-    }
-    ~TmpfsMount()
-    {
-        if (!m_mounted)
-            return;
-        // Lazily, so that a failed test cannot leave the mount behind.
-        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
-    }
-    bool mounted() const { return m_mounted; }
-    QString error() const { return m_error; }
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
-    QString m_error;
-};
 
 bool tmpfsCanBeMounted(const QString &folder)
 {

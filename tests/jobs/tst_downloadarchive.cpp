@@ -2,9 +2,11 @@
 // format: reading a user's own file, adding to it without losing a line.
 #include "jobs/downloadarchive.h"
 #include "platform/userdatafolder.h"
+#include "support/tmpfsmount.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
@@ -150,6 +152,36 @@ private slots:
             QCOMPARE(stat(QFile::encodeName(made).constData(), &status), 0);
             QCOMPARE(status.st_mode & 0777, mode_t(0700));
         }
+    }
+
+    // A full disk: the line is not added and the file stays as it was, whole,
+    // with nothing half written beside it; with room again it is added.
+    void aFullDiskKeepsTheArchiveWhole()
+    {
+        QTemporaryDir dir;
+        const TmpfsMount disk(dir.path(), QStringLiteral("64k"));
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("mounting a small tmpfs needs root: ") + disk.error()));
+        const QString path = dir.filePath(QStringLiteral("archive.txt"));
+        QVERIFY(writeFile(path, kUsersFile));
+        QFile filler(dir.filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        // Every byte of it taken: the file system says no room is left.
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        while (QStorageInfo(dir.path()).bytesFree() > 0 && filler.write("x", 1) == 1 && filler.flush()) {
+        }
+        filler.close();
+        QCOMPARE(QStorageInfo(dir.path()).bytesFree(), qint64(0));
+        DownloadArchive archive(path);
+        QVERIFY(!archive.record(QStringLiteral("youtube new")));
+        QCOMPARE(readFile(path), kUsersFile);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("archive.txt"), QStringLiteral("archive.txt.lock"), QStringLiteral("filler")}));
+        QVERIFY(filler.remove());
+        QVERIFY(archive.record(QStringLiteral("youtube new")));
+        QCOMPARE(readFile(path), kUsersFile + "\nyoutube new\n");
     }
 
     void recordRefuses_data()

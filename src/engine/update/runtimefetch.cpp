@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
-#include <QSaveFile>
+#include "platform/wholefile.h"
 #include <QVersionNumber>
 
 namespace {
@@ -154,9 +154,7 @@ bool RuntimeFetch::fetchDeno(ReleaseFetch &fetch, QString *line)
 void RuntimeFetch::rememberSum(const QByteArray &sum) const
 {
     // Lost, it costs one more download of the zip the next day.
-    QSaveFile file(sumFile());
-    if (file.open(QIODevice::WriteOnly) && file.write(sum + '\n') > 0)
-        file.commit();
+    writeWholeFile(sumFile(), sum + '\n');
 }
 
 bool RuntimeFetch::unpack(const QString &zip, const QString &target, QString *error)

@@ -2,6 +2,7 @@
 // users meet it: "quillow --update-engine", and the program's own check after
 // start. Whatever is refused leaves the engine folder exactly as it was.
 #include "support/releasehost.h"
+#include "support/tmpfsmount.h"
 #include "buildsettings.h"
 
 #include <QCryptographicHash>
@@ -333,19 +334,11 @@ void TestEngineUpdate::fullDiskLeavesTheEngine()
 {
     Home home;
     // A data folder with room for the engine folder's small files, not for a release.
-    QProcess mount;
-    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                          QStringLiteral("size=1m"), QStringLiteral("tmpfs"), home.data()});
+    const TmpfsMount disk(home.data(), QStringLiteral("1m"));
     // Without root (or in a container that may not mount) there is no
     // small file system to fill: the case is skipped with the reason.
-    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
-        QSKIP(qPrintable(QStringLiteral("mounting a small tmpfs needs root: ")
-                         + QString::fromUtf8(mount.readAllStandardError()).trimmed()));
-    const auto unmount = qScopeGuard([&home] {
-        // Lazily only when something still holds it: the folder goes with the test.
-        if (QProcess::execute(QStringLiteral("umount"), {home.data()}) != 0)
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), home.data()});
-    });
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("mounting a small tmpfs needs root: ") + disk.error()));
     QDir().mkpath(home.engineFolder());
     QFile small(home.engineFolder() + QStringLiteral("/yt-dlp-2025.04.30"));
     QVERIFY(small.open(QIODevice::WriteOnly));
