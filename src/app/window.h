@@ -229,6 +229,7 @@ private:
     DesktopNotifier *m_notifier = nullptr;
     std::shared_ptr<JobStore> m_jobStore;
     QTimer *m_progressSave = nullptr;
+    QTimer *m_stateSave = nullptr; // the next turn of the event loop
     QSet<int> m_finishedRows;            // rows whose download returned without error
     QMap<int, int> m_restoredOffsets;    // rows brought back from the kept jobs
     QMap<int, QString> m_thumbnailAddresses;

@@ -42,6 +42,12 @@ void Window::keepJobs(const QString &file)
     m_progressSave->setSingleShot(true);
     m_progressSave->setInterval(kProgressSaveMs);
     connect(m_progressSave, &QTimer::timeout, this, &Window::saveJobs);
+    // Changes of state go to disk at once, but changes made together (a
+    // thousand rows of a list made, closed one after the other) in one write.
+    m_stateSave = new QTimer(this);
+    m_stateSave->setSingleShot(true);
+    m_stateSave->setInterval(0);
+    connect(m_stateSave, &QTimer::timeout, this, &Window::saveJobs);
     // The program ends soon after its window closes: what the rows show then
     // must be on disk first.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Window::keepJobsNow);
@@ -69,8 +75,8 @@ void Window::keepJobsNow()
 
 void Window::jobsChanged()
 {
-    if (m_jobStore && m_jobStore->isWriter())
-        saveJobs();
+    if (m_jobStore && m_jobStore->isWriter() && !m_stateSave->isActive())
+        m_stateSave->start();
 }
 
 void Window::progressArrived()
