@@ -3,6 +3,7 @@
 #include "app/window.h"
 #include "engine/mediaengine.h"
 #include "jobs/downloadarchive.h"
+#include "jobs/jobfile.h"
 #include "jobs/jobstore.h"
 #include "lists/entrymodel.h"
 #include "lists/listdialog.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 #include <functional>
@@ -206,6 +208,58 @@ private slots:
         QCOMPARE(int(rows.size()), 5);
         QTRY_VERIFY_WITH_TIMEOUT(allCompleted(w, rows), kDownloadMs);
         QCOMPARE(m_site.peakTransfers(QStringLiteral("/dash/")), expected);
+        waitForWorkers(w);
+    }
+
+    // A thousand entries chosen at once: their rows come a slice at a time
+    // while the window goes on answering, three downloads start, the rest
+    // wait and are kept as waiting; closing them empties the queue.
+    void aThousandEntriesWaitTheirTurn()
+    {
+        setParallel(3);
+        QTemporaryDir folder, data;
+        const QString jobs = data.filePath(QStringLiteral("jobs.json"));
+        Window w;
+        w.keepJobs(jobs);
+        w.show();
+        QVERIFY(m_site.hold(QStringLiteral("/dash/")));
+        bool answeredMeanwhile = false;
+        const int pasted = pasteList(w, m_site.url(QStringLiteral("/feed.xml?n=1000")), folder.path(), [&](ListDialog &) {
+            // Posted now, it runs once the dialog has ended: among the slices of rows, not after the last.
+            const int pastedRow = w.listWidget->count();
+            QTimer::singleShot(0, &w, [&w, &answeredMeanwhile, pastedRow] {
+                answeredMeanwhile = rowsAfter(w, pastedRow).size() < 1000;
+            });
+        }, kListMs);
+        QVERIFY(pasted);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rowsAfter(w, pasted).size()), 1000, 60000);
+        QVERIFY(answeredMeanwhile);
+        QCOMPARE(w.label->text(), QStringLiteral("Total: 1000 video(s)"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_site.transfersInFlight(QStringLiteral("/dash/")), 3, 30000);
+        const QList<int> rows = rowsAfter(w, pasted);
+        QCOMPARE(w.lable7List[rows.last() - 1]->text(), QStringLiteral("Waiting..."));
+        QCOMPARE(w.titleList[rows.last() - 1]->text(), QStringLiteral("Feed Entry 1000"));
+
+        // Kept: a record per row, all waiting with their entry, the three
+        // whose pages are still being read too (no format is chosen yet).
+        const auto keptWaiting = [&] {
+            QFile file(jobs);
+            int waiting = 0;
+            if (file.open(QIODevice::ReadOnly)) {
+                for (const KeptJob &job : decodeJobs(file.readAll()).jobs)
+                    waiting += job.state == KeptJob::State::Waiting && job.entry ? 1 : 0;
+            }
+            return waiting;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(keptWaiting(), 1000, 30000);
+
+        for (int row : rows.mid(3))
+            w.closeList[row - 1]->click();
+        QCOMPARE(w.label->text(), QStringLiteral("Total: 3 video(s)"));
+        QVERIFY(m_site.release(QStringLiteral("/dash/")));
+        QTRY_VERIFY_WITH_TIMEOUT(allCompleted(w, rows.mid(0, 3)), kDownloadMs);
+        QTRY_COMPARE_WITH_TIMEOUT(keptWaiting(), 0, 30000);
+        QCOMPARE(m_site.peakTransfers(QStringLiteral("/dash/")), 3);
         waitForWorkers(w);
     }
 
