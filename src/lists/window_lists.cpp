@@ -15,7 +15,7 @@
 namespace {
 // Rows are made a few at a time, so that the window goes on answering
 // while a thousand of them come.
-constexpr int kRowMakingMs = 20;
+constexpr int kRowMakingMs = 10;
 } // namespace
 
 struct Window::ListRead {
