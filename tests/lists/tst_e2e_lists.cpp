@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <QtTest>
 #include <functional>
 
@@ -260,6 +261,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(allCompleted(w, rows.mid(0, 3)), kDownloadMs);
         QTRY_COMPARE_WITH_TIMEOUT(keptWaiting(), 0, 30000);
         QCOMPARE(m_site.peakTransfers(QStringLiteral("/dash/")), 3);
+        waitForWorkers(w);
+    }
+
+    // Titles of a hundred CJK characters (300 bytes in UTF-8), the list's and
+    // its entries': the dialog and the rows show them whole, and the files
+    // get names the file system takes, each the start of its title.
+    void longTitlesAreShownWholeAndNamesFit()
+    {
+        const QString cjk = QString(100, QChar(0x6F22));
+        const QString query = QStringLiteral("/feed.xml?n=2&title=%1&entries=%1")
+                                  .arg(QString::fromLatin1(QUrl::toPercentEncoding(cjk)));
+        QTemporaryDir folder;
+        Window w;
+        w.show();
+        QVERIFY(m_site.hold(QStringLiteral("/dash/")));
+        QString listTitle;
+        const int pasted = pasteList(w, m_site.url(query), folder.path(),
+                                     [&](ListDialog &d) { listTitle = d.windowTitle(); }, kListMs);
+        QVERIFY(pasted);
+        QCOMPARE(listTitle, cjk);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rowsAfter(w, pasted).size()), 2, 10000);
+        const QList<int> rows = rowsAfter(w, pasted);
+        // Until its download reports (its title then comes from its file's name).
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(w.titleList[rows[i] - 1]->text(), cjk + QStringLiteral(" %1").arg(i + 1));
+        QVERIFY(m_site.release(QStringLiteral("/dash/")));
+        QTRY_VERIFY_WITH_TIMEOUT(allCompleted(w, rows), kDownloadMs);
+        const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        QCOMPARE(int(files.size()), 2);
+        for (const QString &name : files) {
+            QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+            const QString title = name.section(QLatin1Char('_'), 1).section(QLatin1Char('.'), 0, -2);
+            QVERIFY2(!title.isEmpty() && cjk.startsWith(title.trimmed().left(10)), qPrintable(name));
+            QCOMPARE(streamKinds(QDir(folder.path()).filePath(name)), QStringList({"audio", "video"}));
+        }
         waitForWorkers(w);
     }
 

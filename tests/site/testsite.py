@@ -38,9 +38,10 @@ Pages (titles are what the engine reads):
                   item k has the title "Feed Entry k", the link /entry/k.html,
                   the guid "entry-k" (not a permalink) and itunes:duration 4.
                   &low=2,4,... makes those items link to /entry/k.html?low=1;
-                  &title=T titles the feed T instead.
+                  &title=T titles the feed T instead; &entries=T titles
+                  item k "T k" and links it to /entry/k.html?title=T%20k.
   /entry/K.html   made per request for any K from 1: like /titled.html titled
-                  "Feed Entry K". With ?low=1 its stream is /dash/low.mpd,
+                  "Feed Entry K", or ?title=T. With ?low=1 its stream is /dash/low.mpd,
                   the same segments with the 256x144 video and the audio only.
   /paged/list?n=N&size=S   made per request: JSON {"id": "paged-N",
                   "title": "Paged List N", "count": N, "size": S}, read by the
@@ -458,8 +459,8 @@ FEED = '''<?xml version="1.0" encoding="utf-8"?>
 '''
 
 FEED_ITEM = '''<item>
-<title>Feed Entry {k}</title>
-<link>{base}/entry/{k}.html{low}</link>
+<title>{title}</title>
+<link>{link}</link>
 <guid isPermaLink="false">entry-{k}</guid>
 <itunes:duration>{duration}</itunes:duration>
 </item>
@@ -473,6 +474,14 @@ def query_int(query, name, default=None):
         return None
 
 
+def feed_item(base, k, low, title):
+    """Item k of the feed; a title of its own goes to its page too."""
+    query = ([('low', '1')] if low else []) + ([('title', title)] if title else [])
+    link = f'{base}/entry/{k}.html' + ('?' + urllib.parse.urlencode(query) if query else '')
+    return FEED_ITEM.format(k=k, title=html.escape(title or f'Feed Entry {k}', quote=False),
+                            link=html.escape(link, quote=False), duration=DURATION)
+
+
 def feed_xml(base, query):
     """The podcast feed of /feed.xml, or None when n is out of range."""
     n = query_int(query, 'n')
@@ -480,8 +489,8 @@ def feed_xml(base, query):
         return None
     low = {int(k) for k in query.get('low', [''])[0].split(',') if k.strip().isdigit()}
     title = query.get('title', [f'Test Feed {n}'])[0]
-    items = ''.join(FEED_ITEM.format(k=k, base=base, low='?low=1' if k in low else '', duration=DURATION)
-                    for k in range(1, n + 1))
+    named = query.get('entries', [None])[0]
+    items = ''.join(feed_item(base, k, k in low, f'{named} {k}' if named else None) for k in range(1, n + 1))
     return FEED.format(title=html.escape(title, quote=False), base=base, items=items)
 
 
@@ -699,7 +708,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                     query.get('content', ['dash'])[0]), CONTENT_TYPES['.html']
         entry = re.fullmatch(r'/entry/([1-9][0-9]*)\.html', path)
         if entry:
-            return 200, titled_page(base, f'Feed Entry {entry.group(1)}', False,
+            return 200, titled_page(base, query.get('title', [f'Feed Entry {entry.group(1)}'])[0], False,
                                     'low' if query.get('low') == ['1'] else 'dash'), CONTENT_TYPES['.html']
         if path == '/feed.xml':
             feed = feed_xml(base, query)
