@@ -1,4 +1,5 @@
 // The choice a list's format rule makes for one entry from its formats.
+#include "formats/dialogfixtures.h"
 #include "formats/rulechoice.h"
 #include <QtTest>
 
@@ -9,23 +10,15 @@ const QString kFolder = QStringLiteral("/tmp/videos");
 const QString kUrl = QStringLiteral("http://127.0.0.1:9/watch?v=entry");
 const double kMiB = 1024 * 1024;
 
+// A format of `mib` MiB, without a bit rate.
 MediaFormat format(const char *id, const char *ext, const char *resolution, double mib)
 {
-    MediaFormat f;
-    f.format_id = QLatin1String(id);
-    f.ext = QLatin1String(ext);
-    f.resolution = QLatin1String(resolution);
-    f.filesize = mib * kMiB;
-    return f;
+    return fixtures::format(id, ext, resolution, mib * kMiB, std::nullopt);
 }
 
 MediaInfo infoOf(const QList<MediaFormat> &formats)
 {
-    MediaInfo info;
-    info.title = QStringLiteral("entry");
-    info.duration = 12.5;
-    info.formats = formats;
-    return info;
+    return fixtures::info(formats, 12.5);
 }
 
 // Heights 144, 240 and 360 in webm beside an m4a of 2 MiB, whose size each
