@@ -1,5 +1,6 @@
 #include "app/window.h"
 #include "app/titlewidget.h"
+#include "jobs/rowshelf.h"
 #include "workers/downloadthread.h"
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@ Window::Window() : QWidget(nullptr)
     setFixedSize(1200, 800);
     title = new TitleWidget(this);
     title->setGeometry(0, 0, 1200, 39);
+    m_rowShelf = new RowShelf(listWidget);
     setUpConveniences();
 }
 

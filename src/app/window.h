@@ -19,6 +19,7 @@ class FormatThread;
 class ListDialog;
 class JobStore;
 class QLabel;
+class RowShelf;
 class QProgressBar;
 class QPushButton;
 class QThread;
@@ -139,7 +140,10 @@ private:
     // A new row for `address`, with its analysis started unless `analyseNow`
     // is false; returns its number.
     int addRow(const QString &address, bool analyseNow = true);
-    void buildRow(int row, const QString &address);
+    // The lists' entries and the widgets of a new row; a waiting row's
+    // spinner starts hidden. Returns the row's number.
+    int appendRow(const QString &address, bool waiting);
+    void buildRow(int row, const QString &address, bool waiting = false);
     // Rows whose dialogs come one after another, never stacked.
     void addBatch(const QStringList &addresses);
     bool deferDialog(const QVariantList &values);
@@ -227,6 +231,7 @@ private:
     QString m_dragContent;         // what the drag in progress would give
     QSet<int> m_completionAnnounced;
     DesktopNotifier *m_notifier = nullptr;
+    RowShelf *m_rowShelf = nullptr; // puts the rows' panels into listWidget
     std::shared_ptr<JobStore> m_jobStore;
     QTimer *m_progressSave = nullptr;
     QTimer *m_stateSave = nullptr; // the next turn of the event loop

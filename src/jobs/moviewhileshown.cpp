@@ -3,18 +3,32 @@
 #include <QLabel>
 #include <QMovie>
 
-MovieWhileShown::MovieWhileShown(QLabel *label) : QObject(label), m_label(label)
+MovieWhileShown::MovieWhileShown(QLabel *label, const QString &path) : QObject(label), m_label(label), m_path(path)
 {
     label->installEventFilter(this);
 }
 
+void MovieWhileShown::start()
+{
+    if (!m_label->movie()) {
+        auto *movie = new QMovie(m_path, QByteArray(), m_label);
+        m_label->setMovie(movie);
+    }
+    m_label->movie()->start();
+}
+
 bool MovieWhileShown::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_label && m_label->movie()) {
-        if (event->type() == QEvent::Show && m_label->movie()->state() == QMovie::Paused)
-            m_label->movie()->setPaused(false);
-        else if (event->type() == QEvent::Hide && m_label->movie()->state() == QMovie::Running)
-            m_label->movie()->setPaused(true);
+    if (watched != m_label)
+        return QObject::eventFilter(watched, event);
+    QMovie *movie = m_label->movie();
+    if (event->type() == QEvent::Show) {
+        if (!movie)
+            start();
+        else if (movie->state() == QMovie::Paused)
+            movie->setPaused(false);
+    } else if (event->type() == QEvent::Hide && movie && movie->state() == QMovie::Running) {
+        movie->setPaused(true);
     }
     return QObject::eventFilter(watched, event);
 }

@@ -5,12 +5,12 @@
 #include "app/window.h"
 #include "jobs/addresslines.h"
 #include "jobs/moviewhileshown.h"
+#include "jobs/rowshelf.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -54,6 +54,15 @@ void Window::takeSingle(const QString &text)
 
 int Window::addRow(const QString &address, bool analyseNow)
 {
+    appendRow(address, false);
+    if (analyseNow)
+        startAnalysis(rowFormat);
+    showCount();
+    return rowFormat;
+}
+
+int Window::appendRow(const QString &address, bool waiting)
+{
     url_list.append(address);
     ++globalRow;
     ++globalTemp;
@@ -62,14 +71,11 @@ int Window::addRow(const QString &address, bool analyseNow)
     outmlpList.append(QString());
     browseFileList.append(QString());
     rowFormat = globalRow;
-    buildRow(rowFormat, address);
-    if (analyseNow)
-        startAnalysis(rowFormat);
-    showCount();
+    buildRow(rowFormat, address, waiting);
     return rowFormat;
 }
 
-void Window::buildRow(int row, const QString &address)
+void Window::buildRow(int row, const QString &address, bool waiting)
 {
     const QString rowName = QString::number(row);
     auto *panel = new QWidget;
@@ -125,11 +131,11 @@ void Window::buildRow(int row, const QString &address)
     lable7List.append(status);
     lableaList.append(makeLabel(panel, "label_a", {145, 85, 15, 15}, imageStyle("analyzing.png"), true));
 
-    auto *spinner = makeLabel(panel, "label_gif", {930, 40, 45, 45}, QString(), true);
-    auto *movie = new QMovie(imagePath(QStringLiteral("loadgif.gif")), QByteArray(), spinner);
-    spinner->setMovie(movie);
-    movie->start();
-    new MovieWhileShown(spinner);
+    // A waiting row's spinner gets its movie when the row's turn shows it.
+    auto *spinner = makeLabel(panel, "label_gif", {930, 40, 45, 45}, QString(), !waiting);
+    auto *movie = new MovieWhileShown(spinner, imagePath(QStringLiteral("loadgif.gif")));
+    if (!waiting)
+        movie->start();
     lablegifList.append(spinner);
 
     lable8List.append(makeLabel(panel, "label_8", {145, 83, 15, 15}, imageStyle("time.png"), false));
@@ -142,10 +148,10 @@ void Window::buildRow(int row, const QString &address)
     auto *item = new QListWidgetItem;
     item->setSizeHint(QSize(828, 135));
     listWidget->addItem(item);
-    listWidget->setItemWidget(item, panel);
-    // The row's shadow is painted from beneath, as the list's own is: the row
-    // repaints with every progress report.
-    new ShadowUnderlay(panel, 8);
+    if (waiting)
+        m_rowShelf->keep(item, panel);
+    else
+        m_rowShelf->place(item, panel);
 }
 
 void Window::startAnalysis(int row)

@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
-#include <QMovie>
 #include <QPushButton>
 #include <QTimer>
 
@@ -16,6 +15,10 @@ namespace {
 // Rows are made a few at a time, so that the window goes on answering
 // while a thousand of them come.
 constexpr int kRowMakingMs = 10;
+// The next slice waits for a timer, not a posted call: posted calls run
+// before the timers and the input that came meanwhile, so two slices and
+// the list's layout between them would make one stall.
+constexpr int kBetweenSlicesMs = 1;
 } // namespace
 
 struct Window::ListRead {
@@ -149,13 +152,13 @@ void Window::makeWaitingRows()
     startQueued();
     if (!m_rowsToMake.isEmpty() && !m_rowsScheduled) {
         m_rowsScheduled = true;
-        QTimer::singleShot(0, this, &Window::makeWaitingRows);
+        QTimer::singleShot(kBetweenSlicesMs, this, &Window::makeWaitingRows);
     }
 }
 
 int Window::addWaitingRow(const ListEntryJob &job, const QString &title)
 {
-    const int row = addRow(job.url.isEmpty() ? job.list : job.url, false);
+    const int row = appendRow(job.url.isEmpty() ? job.list : job.url, true);
     m_listRows.insert(row, job);
     titleList.at(row - 1)->setText(title);
     showWaitingLook(row - 1);
@@ -169,8 +172,6 @@ void Window::showWaitingLook(int index)
     lable7List.at(index)->show();
     lableaList.at(index)->show();
     lablegifList.at(index)->hide();
-    if (QMovie *movie = lablegifList.at(index)->movie())
-        movie->setPaused(true);
     retryList.at(index)->hide();
     // A waiting row can be put away before its turn.
     closeList.at(index)->show();

@@ -7,6 +7,7 @@
 #include "formats/rulechoice.h"
 #include "jobs/downloadarchive.h"
 #include "jobs/outputtemplate.h"
+#include "jobs/rowshelf.h"
 #include "lists/listsettings.h"
 #include "workers/downloadthread.h"
 #include <QApplication>
@@ -24,6 +25,7 @@ void Window::startQueued()
         const QListWidgetItem *item = listWidget->item(row - 1);
         if (!item || item->isHidden() || !isListRow(row))
             continue;
+        m_rowShelf->place(listWidget->item(row - 1));
         lable7List.at(row - 1)->setText(QStringLiteral("Analyzing..."));
         lablegifList.at(row - 1)->show();
         startAnalysis(row);

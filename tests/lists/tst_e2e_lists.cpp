@@ -240,6 +240,18 @@ private slots:
         const QList<int> rows = rowsAfter(w, pasted);
         QCOMPARE(w.lable7List[rows.last() - 1]->text(), QStringLiteral("Waiting..."));
         QCOMPARE(w.titleList[rows.last() - 1]->text(), QStringLiteral("Feed Entry 1000"));
+        // Only the rows seen and the three started are in the job list with
+        // their widgets; a waiting row's spinner has no movie to hold yet.
+        int held = 0;
+        for (int row : rows)
+            held += w.listWidget->itemWidget(w.listWidget->item(row - 1)) ? 1 : 0;
+        QVERIFY2(held >= 3 && held <= 12, qPrintable(QString::number(held)));
+        for (int row : rows.mid(0, 3))
+            QVERIFY(w.lablegifList[row - 1]->movie());
+        QVERIFY(!w.lablegifList[rows.last() - 1]->movie());
+        // The last row, once scrolled to, is there to be clicked.
+        w.listWidget->scrollToItem(w.listWidget->item(rows.last() - 1));
+        QVERIFY(w.closeList[rows.last() - 1]->isVisible());
 
         // Kept: a record per row, all waiting with their entry, the three
         // whose pages are still being read too (no format is chosen yet).
