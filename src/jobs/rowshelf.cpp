@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTimer>
+#include <utility>
 
 RowShelf::RowShelf(QListWidget *list) : QStyledItemDelegate(list), m_list(list)
 {
