@@ -188,9 +188,7 @@ private slots:
 
     void init()
     {
-        // Row numbers are window-wide counters; every case has a fresh window.
-        Window::globalRow = 0;
-        Window::globalTemp = 0;
+        countRowsFromOne(); // every case has a fresh window
         setSource({});
     }
 
