@@ -44,9 +44,17 @@ export QUILLOW_DENO_RELEASES=http://127.0.0.1:9/no-release-host
 # What the tests fetch (the other engine versions, deno) is fetched by CTest
 # fixtures into one folder for both trees.
 inputs=(-DQUILLOW_TEST_INPUTS="$REPO/build/test-inputs")
+# Tests at once: one a core, at least two, at most eight. Most of a test's
+# time is waiting on its site, its engine and ffmpeg, so two cores run two
+# well; eight is as many as have been run together on a larger machine.
+test_jobs() {
+  local cores
+  cores="$(nproc)"
+  echo $((cores < 2 ? 2 : cores > 8 ? 8 : cores))
+}
 # tests_in TREE NAME: one CTest run of every test in TREE, with a JUnit report.
 tests_in() {
-  (cd "$1" && ctest --output-on-failure -j2 --timeout 600 --output-junit "$timing/$2.xml")
+  (cd "$1" && ctest --output-on-failure -j"$(test_jobs)" --timeout 600 --output-junit "$timing/$2.xml")
 }
 
 stage "Qt 5 build"
