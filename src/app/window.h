@@ -141,7 +141,8 @@ private:
     // is false; returns its number.
     int addRow(const QString &address, bool analyseNow = true);
     // The lists' entries and the widgets of a new row; a waiting row's
-    // spinner starts hidden. Returns the row's number.
+    // spinner starts hidden, and its panel waits on the row shelf until it
+    // is seen. Returns the row's number.
     int appendRow(const QString &address, bool waiting);
     void buildRow(int row, const QString &address, bool waiting = false);
     // Rows whose dialogs come one after another, never stacked.
