@@ -175,6 +175,12 @@ private slots:
         QVERIFY(root.isValid());
         // The user's settings of this test, not of whoever runs it.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
+        // Temporary files of this test alone, so that the private copies it
+        // looks for are never another test's running beside it. Set before
+        // the engine starts, which takes the folder once.
+        const QString temp = root.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temp));
+        qputenv("TMPDIR", QFile::encodeName(temp));
         MediaEngine::startInterpreter();
         site = new TestSite;
         QVERIFY2(site->isRunning(), qPrintable(site->errorText()));
