@@ -50,16 +50,6 @@ QString radioStyle()
         .arg(imagePath(QStringLiteral("unchecked")), imagePath(QStringLiteral("checked")));
 }
 
-QString buttonStyle(int fontPx)
-{
-    const QString normal = imagePath(QStringLiteral("bn150X40.png"));
-    const QString hover = imagePath(QStringLiteral("bn150X40-hover.png"));
-    return QStringLiteral("QPushButton{border-image: url(%1)}QPushButton:hover{border-image: url(%2)}"
-                          "QPushButton:pressed{border-image: url(%2)}"
-                          "QPushButton{font-size:%3px;color: #ffffff;font-family:Calibri;}")
-        .arg(normal, hover, QString::number(fontPx));
-}
-
 // The row index a radio button stands for, or -1 when it is not a row of `list`.
 int rowIndex(QAbstractButton *button, const QList<QRadioButton *> &list)
 {
@@ -68,6 +58,19 @@ int rowIndex(QAbstractButton *button, const QList<QRadioButton *> &list)
     return ok && i >= 0 && i < list.size() && list.at(i) == button ? i : -1;
 }
 } // namespace
+
+QString FormatDialog::buttonStyle(int fontPx, bool focusLit)
+{
+    const QString normal = imagePath(QStringLiteral("bn150X40.png"));
+    const QString hover = imagePath(QStringLiteral("bn150X40-hover.png"));
+    QString style = QStringLiteral("QPushButton{border-image: url(%1)}QPushButton:hover{border-image: url(%2)}"
+                                   "QPushButton:pressed{border-image: url(%2)}"
+                                   "QPushButton{font-size:%3px;color: #ffffff;font-family:Calibri;}")
+                        .arg(normal, hover, QString::number(fontPx));
+    if (focusLit)
+        style += QStringLiteral("QPushButton:focus{border-image: url(%1)}").arg(hover);
+    return style;
+}
 
 FormatDialog::FormatDialog(const MediaInfo &info, const QString &url, int row, const EngineInstance &engine)
     : m_info(info), m_url(url), m_row(row), m_engine(engine)

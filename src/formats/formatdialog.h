@@ -36,6 +36,9 @@ public:
     // Browse: the folder picked, kept as the run's last folder; empty when
     // the picker was cancelled.
     static QString pickFolder(QWidget *parent);
+    // The blue button's style sheet, with text of `fontPx` pixels; lit as
+    // under the pointer while it has the focus when `focusLit`.
+    static QString buttonStyle(int fontPx, bool focusLit = false);
 
     // What the user has chosen so far.
     QString format, size;

@@ -34,15 +34,6 @@ const QString kSmallButtonStyle =
     QStringLiteral("QPushButton{color:#008cdd;background:transparent;border:none;font-size:14px;font-family:Calibri;}"
                    "QPushButton:hover{text-decoration:underline;}");
 
-QString bigButtonStyle(int fontPx)
-{
-    return QStringLiteral("QPushButton{border-image: url(%1)}QPushButton:hover{border-image: url(%2)}"
-                          "QPushButton:pressed{border-image: url(%2)}QPushButton:focus{border-image: url(%2)}"
-                          "QPushButton{font-size:%3px;color: #ffffff;font-family:Calibri;}")
-        .arg(imagePath(QStringLiteral("bn150X40.png")), imagePath(QStringLiteral("bn150X40-hover.png")),
-             QString::number(fontPx));
-}
-
 QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -111,7 +102,7 @@ ListDialog::ListDialog(const QString &title, int maxEntries, const QString &arch
     m_download = new QPushButton(tr("Download"), panel);
     m_download->setObjectName(QStringLiteral("download"));
     m_download->setFixedSize(150, 40);
-    m_download->setStyleSheet(bigButtonStyle(20));
+    m_download->setStyleSheet(FormatDialog::buttonStyle(20, true));
     m_download->setDefault(true);
     connect(m_download, &QPushButton::clicked, this, &QDialog::accept);
     auto *cancel = new QPushButton(tr("Cancel"), panel);
@@ -225,7 +216,7 @@ QWidget *ListDialog::buildSaveRow()
     auto *browse = new QPushButton(tr("Browse"), box);
     browse->setObjectName(QStringLiteral("browse"));
     browse->setFixedSize(85, 30);
-    browse->setStyleSheet(bigButtonStyle(16));
+    browse->setStyleSheet(FormatDialog::buttonStyle(16, true));
     browse->setAutoDefault(false);
     connect(browse, &QPushButton::clicked, this, &ListDialog::browseClick);
     row->addWidget(browse);
