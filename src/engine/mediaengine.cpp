@@ -124,6 +124,11 @@ struct MediaEngine::Impl {
     QList<int> titleCuts; // where its title may be shortened, in code points
 
     bool open(EngineFailure *failure);
+    // The frame of every operation on the instance: the engine started, the
+    // lock held, the instance open, the engine's and the binding's
+    // exceptions taken as the failure. `call` returns false when it set the
+    // failure itself.
+    bool run(EngineFailure *failure, const std::function<bool()> &call);
     // The record of an extraction as plain data, for the instance and the caller.
     void takeRecord(const QByteArray &json, MediaInfo *info);
     py::dict params() const;
@@ -202,6 +207,25 @@ bool MediaEngine::Impl::open(EngineFailure *failure)
     return true;
 }
 
+bool MediaEngine::Impl::run(EngineFailure *failure, const std::function<bool()> &call)
+{
+    WarmUpGate::instance().wait(); // also while the interpreter is still starting
+    if (!s_usable)
+        return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: no interpreter"));
+    py::gil_scoped_acquire gil;
+    try {
+        if (!open(failure) || !call())
+            return false;
+    } catch (py::error_already_set &e) {
+        return pythonFailure(e, failure);
+    } catch (const std::exception &e) {
+        return fail(failure, EngineFailureKind::Other, QString::fromUtf8(e.what()));
+    }
+    if (failure)
+        *failure = {};
+    return true;
+}
+
 void MediaEngine::Impl::takeRecord(const QByteArray &json, MediaInfo *info)
 {
     const MediaInfo parsed = mediaInfoFromJson(json);
@@ -225,69 +249,42 @@ bool MediaEngine::Impl::pythonFailure(py::error_already_set &e, EngineFailure *f
 
 bool MediaEngine::extract(const QString &url, MediaInfo *info, EngineFailure *failure)
 {
-    WarmUpGate::instance().wait(); // also while the interpreter is still starting
-    if (!s_usable)
-        return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: no interpreter"));
     QByteArray json;
-    {
-        py::gil_scoped_acquire gil;
-        try {
-            if (!d->open(failure))
-                return false;
-            py::tuple result = s_glue->attr("extract")(d->ydl, py::str(url.toStdString()));
-            d->info = result[0];
-            json = QByteArray::fromStdString(result[1].cast<std::string>());
-        } catch (py::error_already_set &e) {
-            return d->pythonFailure(e, failure);
-        } catch (const std::exception &e) {
-            return fail(failure, EngineFailureKind::Other, QString::fromUtf8(e.what()));
-        }
-    }
-    d->takeRecord(json, info);
-    if (failure)
-        *failure = {};
-    return true;
+    const bool extracted = d->run(failure, [&] {
+        py::tuple result = s_glue->attr("extract")(d->ydl, py::str(url.toStdString()));
+        d->info = result[0];
+        json = QByteArray::fromStdString(result[1].cast<std::string>());
+        return true;
+    });
+    // Parsed without the lock: other threads' engines go on meanwhile.
+    if (extracted)
+        d->takeRecord(json, info);
+    return extracted;
 }
 
 bool MediaEngine::readList(const QString &url, int limit, double requestSleep,
                            const std::function<bool(const ListBatch &)> &onBatch, bool *isList, MediaInfo *info,
                            EngineFailure *failure)
 {
-    WarmUpGate::instance().wait();
-    if (!s_usable)
-        return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: no interpreter"));
     *isList = false;
     QByteArray json;
-    {
-        py::gil_scoped_acquire gil;
-        try {
-            if (!d->open(failure))
-                return false;
-            py::cpp_function handOver([onBatch](const std::string &batch) {
-                const ListBatch parsed = listBatchFromJson(QByteArray::fromStdString(batch));
-                py::gil_scoped_release release; // the window may take its time over it
-                return onBatch(parsed);
-            });
-            py::tuple result = s_glue->attr("read_list")(d->ydl, py::str(url.toStdString()), handOver, limit,
-                                                         requestSleep);
-            if (result[0].cast<std::string>() == "list") {
-                *isList = true;
-                if (failure)
-                    *failure = {};
-                return true;
-            }
+    const bool read = d->run(failure, [&] {
+        py::cpp_function handOver([onBatch](const std::string &batch) {
+            const ListBatch parsed = listBatchFromJson(QByteArray::fromStdString(batch));
+            py::gil_scoped_release release; // the window may take its time over it
+            return onBatch(parsed);
+        });
+        py::tuple result = s_glue->attr("read_list")(d->ydl, py::str(url.toStdString()), handOver, limit, requestSleep);
+        *isList = result[0].cast<std::string>() == "list";
+        if (!*isList) {
             d->info = result[1];
             json = QByteArray::fromStdString(result[2].cast<std::string>());
-        } catch (py::error_already_set &e) {
-            return d->pythonFailure(e, failure);
-        } catch (const std::exception &e) {
-            return fail(failure, EngineFailureKind::Other, QString::fromUtf8(e.what()));
         }
-    }
-    d->takeRecord(json, info);
-    if (failure)
-        *failure = {};
-    return true;
+        return true;
+    });
+    if (read && !*isList)
+        d->takeRecord(json, info);
+    return read;
 }
 
 EngineInstance MediaEngine::instance() const
@@ -316,13 +313,7 @@ void MediaEngine::setProgressCallback(std::function<void(const ProgressRecord &)
 
 bool MediaEngine::download(EngineFailure *failure)
 {
-    WarmUpGate::instance().wait(); // also while the interpreter is still starting
-    if (!s_usable)
-        return fail(failure, EngineFailureKind::EngineMissing, QStringLiteral("engine missing: no interpreter"));
-    py::gil_scoped_acquire gil;
-    try {
-        if (!d->open(failure))
-            return false;
+    return d->run(failure, [&] {
         if (!d->info)
             return fail(failure, EngineFailureKind::Other, QStringLiteral("nothing extracted to download"));
         py::list hooks;
@@ -342,14 +333,8 @@ bool MediaEngine::download(EngineFailure *failure)
         for (int cut : d->titleCuts)
             cuts.append(cut);
         s_glue->attr("download")(d->ydl, d->info, cuts);
-    } catch (py::error_already_set &e) {
-        return d->pythonFailure(e, failure);
-    } catch (const std::exception &e) {
-        return fail(failure, EngineFailureKind::Other, QString::fromUtf8(e.what()));
-    }
-    if (failure)
-        *failure = {};
-    return true;
+        return true;
+    });
 }
 
 bool MediaEngine::countCookies(const QVariantMap &settings, int *cookies, int *sites, QString *error)
