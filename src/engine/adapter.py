@@ -469,10 +469,13 @@ def extract(ydl, url):
     return video_record(ydl, single_entry(ydl, info))
 
 
+LIST_TYPES = ('playlist', 'multi_video')
+
+
 def single_entry(ydl, info):
     """An entry reached through its list (playlist_items names it) comes
     back as a list of one: the entry itself is the video."""
-    if ydl.params.get('playlist_items') and info.get('_type') in ('playlist', 'multi_video'):
+    if ydl.params.get('playlist_items') and info.get('_type') in LIST_TYPES:
         entries = [e for e in (info.get('entries') or []) if e]
         if len(entries) != 1:
             raise DownloadError('the list no longer holds entry %s' % ydl.params.get('playlist_items'))
@@ -486,9 +489,6 @@ def video_record(ydl, info):
         if isinstance(fmt, dict):
             fmt['resolution'] = resolution_text(fmt)
     return info, json.dumps(finite(clean), default=str)  # ASCII: safe whatever the titles hold
-
-
-LIST_TYPES = ('playlist', 'multi_video')
 
 
 def entries_of(entries):
@@ -601,6 +601,7 @@ def read_list(ydl, url, on_batch, limit, request_sleep):
     reader = ListReader(on_batch)
     # Between the pages of a list the engine waits as a person would, so
     # that the site does not refuse the rest; a single video never waits.
+    plain_sleep = ydl.params.get('sleep_interval_requests')
     ydl.params['sleep_interval_requests'] = request_sleep
     plain_urlopen = ydl.urlopen
 
@@ -627,7 +628,7 @@ def read_list(ydl, url, on_batch, limit, request_sleep):
         note = 'the list could not be read past entry %d: %s' % (read, str(e).splitlines()[0] if str(e) else type(e).__name__)
     finally:
         ydl.urlopen = plain_urlopen
-        ydl.params['sleep_interval_requests'] = 0
+        ydl.params['sleep_interval_requests'] = plain_sleep
     if reader.going:
         reader.flush(done=True, truncated=truncated, note=note)
     return 'list', str(title), ''

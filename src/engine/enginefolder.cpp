@@ -1,12 +1,12 @@
 #include "engine/enginefolder.h"
 #include "platform/filelock.h"
 #include "platform/userdatafolder.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include "platform/wholefile.h"
 
 namespace {
 const QString kCurrent = QStringLiteral("current");

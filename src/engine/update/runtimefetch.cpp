@@ -4,12 +4,12 @@
 #include "engine/mediaengine.h"
 #include "engine/update/releasefetch.h"
 #include "engine/jsruntimefinder.h"
+#include "platform/wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
-#include "platform/wholefile.h"
 #include <QVersionNumber>
 
 namespace {
