@@ -110,10 +110,10 @@ void Window::listRowEnded(int row, bool completed)
     auto tally = m_listTallies.find(m_listRows[row].listId);
     if (tally == m_listTallies.end())
         return;
+    // A row's end after its completion (closed, or a late report) takes
+    // nothing from it: its file is there.
     if (completed)
         tally->completed.insert(row);
-    else
-        tally->completed.remove(row);
     tally->ended.insert(row);
     if (tally->announced || tally->ended.size() < tally->rows)
         return;

@@ -4,6 +4,7 @@
 #include "app/window.h"
 #include "buildsettings.h"
 #include "desktop/desktopnotifier.h"
+#include "platform/usersettings.h"
 #include "engine/mediaengine.h"
 #include "support/testsite.h"
 #include "support/windowdriver.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QtTest>
@@ -35,6 +37,7 @@ class TestNotifications : public QObject {
 private:
     QProcess *m_service = nullptr;
     QList<QJsonObject> m_records;
+    QTemporaryDir m_config;
 
     void startService(const QStringList &options)
     {
@@ -86,7 +89,12 @@ private:
     }
 
 private slots:
-    void initTestCase() { MediaEngine::startInterpreter(); }
+    void initTestCase()
+    {
+        // The user's settings of this test, not of whoever runs it.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        MediaEngine::startInterpreter();
+    }
     void init()
     {
         countRowsFromOne();
@@ -232,6 +240,40 @@ private slots:
         QCOMPARE(m_records.first().value("body").toString(), w.titleList.at(row - 1)->text());
         QVERIFY(w.titleList.at(row - 1)->text().startsWith(QStringLiteral("Plain Clip Test")));
         QCOMPARE(m_records.first().value("summary").toString(), QStringLiteral("Download complete"));
+        waitForWorkers(w);
+    }
+
+    // A list is one word when its last row ends, counting every entry whose
+    // file came, also one whose row was closed once it had completed.
+    void aListIsAnnouncedOnceAsAWhole()
+    {
+        startService({});
+        TestSite site;
+        QVERIFY2(site.isRunning(), qPrintable(site.errorText()));
+        {
+            std::unique_ptr<QSettings> settings = openUserSettings();
+            settings->setValue(QStringLiteral("downloads/parallel"), 1); // the second waits for the first
+            settings->setValue(QStringLiteral("lists/requestSleep"), 0);
+        }
+        QTemporaryDir folder;
+        Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const int pasted = pasteList(w, site.url(QStringLiteral("/feed.xml?n=2")), folder.path(), {}, 60000);
+        QVERIFY(pasted);
+        lookElsewhere();
+        const int first = pasted + 1, second = pasted + 2;
+        QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, first), 60000);
+        // The second starts once the first's worker has ended, after its end was told.
+        QTRY_VERIFY_WITH_TIMEOUT(w.lable7List.at(second - 1)->text() != QLatin1String("Waiting..."), 60000);
+        w.itemclose(w.closeList.at(first - 1));
+        QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, second), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_records.size(), 1, 15000);
+        QTest::qWait(500); // no word for an entry comes after it
+        QCOMPARE(m_records.size(), 1);
+        QCOMPARE(m_records.first().value("summary").toString(), QStringLiteral("List complete"));
+        QVERIFY2(m_records.first().value("body").toString().endsWith(QStringLiteral("\n2 of 2 downloaded")),
+                 qPrintable(m_records.first().value("body").toString()));
         waitForWorkers(w);
     }
 
