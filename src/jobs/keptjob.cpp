@@ -198,10 +198,10 @@ QJsonObject entryToJson(const ListEntryJob &entry)
                        {QStringLiteral("url"), entry.url},
                        {QStringLiteral("archiveId"), entry.archiveId},
                        {QStringLiteral("folder"), entry.folder},
-                       {QStringLiteral("height"), entry.height},
-                       {QStringLiteral("audio"), entry.audio},
-                       {QStringLiteral("thumbnail"), entry.thumbnail},
-                       {QStringLiteral("subtitles"), entry.subtitles},
+                       {QStringLiteral("height"), entry.rule.height},
+                       {QStringLiteral("audio"), entry.rule.audio},
+                       {QStringLiteral("thumbnail"), entry.rule.thumbnail},
+                       {QStringLiteral("subtitles"), entry.rule.subtitles},
                        {QStringLiteral("listId"), entry.listId}};
 }
 
@@ -220,10 +220,10 @@ std::optional<ListEntryJob> entryFromJson(const QJsonValue &value, QString *erro
     entry.url = reader.text("url");
     entry.archiveId = reader.text("archiveId");
     entry.folder = reader.text("folder");
-    entry.height = reader.whole("height", 1, kTallestRule);
-    entry.audio = reader.flag("audio");
-    entry.thumbnail = reader.flag("thumbnail");
-    entry.subtitles = reader.flag("subtitles");
+    entry.rule.height = reader.whole("height", 1, kTallestRule);
+    entry.rule.audio = reader.flag("audio");
+    entry.rule.thumbnail = reader.flag("thumbnail");
+    entry.rule.subtitles = reader.flag("subtitles");
     entry.listId = reader.whole("listId", 0, std::numeric_limits<int>::max());
     if (reader.error().isEmpty()) {
         const Fault fault = unsafeEntry(entry);

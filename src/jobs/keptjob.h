@@ -2,6 +2,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QVariantList>
+#include "lists/listrule.h"
 #include <optional>
 
 // A row that came from a list: where its entry is and the rule it is to be
@@ -12,15 +13,13 @@ struct ListEntryJob {
     QString url;       // the entry's own address; empty when the entry is only reachable through the list
     QString archiveId; // "<extractor> <id>", empty when not known
     QString folder;    // absolute
-    int height = 2160;
-    bool audio = false, thumbnail = false, subtitles = false;
+    ListRule rule;     // what it is downloaded by
     int listId = 0;    // which pasted list of this run the row came from (one notification per list)
 
     bool operator==(const ListEntryJob &other) const
     {
         return list == other.list && index == other.index && url == other.url && archiveId == other.archiveId
-               && folder == other.folder && height == other.height && audio == other.audio
-               && thumbnail == other.thumbnail && subtitles == other.subtitles && listId == other.listId;
+               && folder == other.folder && rule == other.rule && listId == other.listId;
     }
     bool operator!=(const ListEntryJob &other) const { return !(*this == other); }
 };

@@ -128,10 +128,7 @@ void Window::takeListChoice(int row, const ListDialog &dialog)
         job.url = entry.url;
         job.archiveId = entry.archiveId;
         job.folder = dialog.folder();
-        job.height = rule.height;
-        job.audio = rule.audio;
-        job.thumbnail = rule.thumbnail;
-        job.subtitles = rule.subtitles;
+        job.rule = rule;
         job.listId = listId;
         m_rowsToMake.append({job, entry.title.isEmpty() ? (entry.url.isEmpty() ? job.list : entry.url) : entry.title});
     }

@@ -48,17 +48,12 @@ bool Window::takeEntryAnalysis(const QVariantList &values)
     ListEntryJob &job = m_listRows[row];
     const MediaInfo info = values.value(0).value<MediaInfo>();
     const EngineInstance engine = values.value(3).value<EngineInstance>();
-    ListRule rule;
-    rule.height = job.height;
-    rule.audio = job.audio;
-    rule.thumbnail = job.thumbnail;
-    rule.subtitles = job.subtitles;
     const QVariantList choice = choiceByRule(info, [&engine](const MediaFormat &f) { return engine.resolution(f); },
-                                             rule, job.folder, values.value(1).toString(), row);
+                                             job.rule, job.folder, values.value(1).toString(), row);
     if (choice.isEmpty()) {
         exception({QStringLiteral("error"), row,
-                   job.audio ? QStringLiteral("the video offers no audio-only format")
-                             : QStringLiteral("the video offers no format the rule can take")});
+                   job.rule.audio ? QStringLiteral("the video offers no audio-only format")
+                                  : QStringLiteral("the video offers no format the rule can take")});
         return true;
     }
     // What the engine's own archive would name it by, now that it is known.

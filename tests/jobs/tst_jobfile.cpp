@@ -53,10 +53,10 @@ ListEntryJob sampleEntry()
     entry.url = QStringLiteral("http://127.0.0.1:9/watch?v=twelve");
     entry.archiveId = QStringLiteral("youtube twelve");
     entry.folder = QStringLiteral("/tmp/videos");
-    entry.height = 720;
-    entry.audio = false;
-    entry.thumbnail = true;
-    entry.subtitles = false;
+    entry.rule.height = 720;
+    entry.rule.audio = false;
+    entry.rule.thumbnail = true;
+    entry.rule.subtitles = false;
     entry.listId = 3;
     return entry;
 }
@@ -179,8 +179,8 @@ private slots:
         throughTheList.address = sampleEntry().list;
         throughTheList.entry->url.clear();
         throughTheList.entry->archiveId.clear();
-        throughTheList.entry->audio = true;
-        throughTheList.entry->subtitles = true;
+        throughTheList.entry->rule.audio = true;
+        throughTheList.entry->rule.subtitles = true;
         throughTheList.entry->listId = 0;
         QTest::newRow("a waiting entry only reachable through its list") << throughTheList;
         KeptJob confirmed = sampleJob(QStringLiteral("chosen"));
