@@ -212,7 +212,8 @@ private:
     bool isListRow(int row) const { return m_listRows.contains(row); }
     std::optional<KeptJob> keptWaitingJobAt(int index) const;
     void restoreWaitingRow(const KeptJob &job);
-    int listIdFor(int keptId);
+    // A kept entry with its list id of this run.
+    ListEntryJob restoredEntry(const ListEntryJob &kept);
 
     QMap<int, std::shared_ptr<ListRead>> m_listReads; // paste rows whose list is being read
     QMap<int, ListEntryJob> m_listRows;                // rows that came from lists

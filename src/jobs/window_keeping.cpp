@@ -192,11 +192,8 @@ void Window::restoreRow(const KeptJob &job)
         m_thumbnailAddresses.insert(row, job.thumbnail);
         m_waitingThumbnails.append({row, job.thumbnail});
     }
-    if (job.entry) {
-        ListEntryJob entry = *job.entry;
-        entry.listId = listIdFor(entry.listId);
-        m_listRows.insert(row, entry);
-    }
+    if (job.entry)
+        m_listRows.insert(row, restoredEntry(*job.entry));
 }
 
 // A list row that had no choice yet: it waits again, and the queue goes on.
@@ -215,20 +212,20 @@ std::optional<KeptJob> Window::keptWaitingJobAt(int index) const
 
 void Window::restoreWaitingRow(const KeptJob &job)
 {
-    ListEntryJob entry = *job.entry;
-    entry.listId = listIdFor(entry.listId);
-    addWaitingRow(entry, job.title.isEmpty() ? job.address : job.title);
+    addWaitingRow(restoredEntry(*job.entry), job.title.isEmpty() ? job.address : job.title);
 }
 
 // The rows of one list kept from the last run are one list again; its
 // title was not kept.
-int Window::listIdFor(int keptId)
+ListEntryJob Window::restoredEntry(const ListEntryJob &kept)
 {
-    auto known = m_keptListIds.constFind(keptId);
+    auto known = m_keptListIds.constFind(kept.listId);
     const int id = known != m_keptListIds.constEnd() ? *known : ++m_lastListId;
-    m_keptListIds.insert(keptId, id);
+    m_keptListIds.insert(kept.listId, id);
     ++m_listTallies[id].rows;
-    return id;
+    ListEntryJob entry = kept;
+    entry.listId = id;
+    return entry;
 }
 
 void Window::startWaitingThumbnails()
