@@ -177,8 +177,15 @@ bool ReleaseFetch::transfer(const QUrl &url, const QByteArray &accept, qint64 ex
                             .arg(received)
                             .arg(reply->errorString()));
     }
-    if (expectedSize >= 0 && received != expectedSize)
-        return failWith(QStringLiteral("%1 is cut short: %2 of %3 bytes").arg(name).arg(received).arg(expectedSize));
+    // A host that closes the connection early is seen either as an error
+    // or, when the close wins the race with the last read, as a short body:
+    // one cause, one sentence.
+    if (expectedSize >= 0 && received != expectedSize) {
+        return failWith(QStringLiteral("the transfer of %1 broke off after %2 of %3 bytes")
+                            .arg(name)
+                            .arg(received)
+                            .arg(expectedSize));
+    }
     return true;
 }
 
