@@ -11,13 +11,14 @@
 #include <QFile>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <thread>
 
 namespace {
-// The adapter between our calls and yt-dlp lives in adapter.py, compiled in
-// at build time. Kept in Python because it subclasses an engine class;
-// everything that crosses back is plain data. loader.py finds the engine.
+// The adapter between our calls and yt-dlp is the Python package in adapter/,
+// compiled in at build time. Kept in Python because it subclasses an engine
+// class; everything that crosses back is plain data. loader.py finds the engine.
 #include "engine_adapter_py.h"
 #include "engine_loader_py.h"
 } // namespace
@@ -56,6 +57,33 @@ py::module_ moduleFrom(const char *name, const char *code)
     return module;
 }
 
+// Makes the package's modules in the order of the table, each entered in
+// sys.modules under the package's name before it runs, so that the relative
+// imports of those after it find it; the package's own __init__ comes last.
+template <std::size_t N>
+py::module_ packageFrom(const char *name, const EmbeddedModule (&modules)[N])
+{
+    const py::object moduleType = py::module_::import("types").attr("ModuleType");
+    py::dict loaded = py::module_::import("sys").attr("modules");
+    py::module_ package = moduleType(name);
+    package.attr("__path__") = py::list();
+    package.attr("__package__") = name;
+    loaded[name] = package;
+    for (const EmbeddedModule &module : modules) {
+        if (std::strcmp(module.name, "__init__") == 0) {
+            py::exec(module.source, package.attr("__dict__"));
+            continue;
+        }
+        const std::string fullName = std::string(name) + '.' + module.name;
+        py::module_ part = moduleType(fullName);
+        part.attr("__package__") = name;
+        loaded[fullName.c_str()] = part;
+        py::exec(module.source, part.attr("__dict__"));
+        package.attr(module.name) = part;
+    }
+    return package;
+}
+
 py::str text(const QString &value)
 {
     return py::str(value.toStdString());
@@ -90,7 +118,7 @@ py::object *glue(std::string *error)
             }
             EngineMarks::keepOnly(QString::fromStdString(py::str(result[py::int_(1)]).cast<std::string>()));
             const std::string loaded = py::str(loader.attr("describe")(result));
-            py::module_ module = moduleFrom("quillow_glue", kGlue);
+            py::module_ module = packageFrom("quillow_glue", kAdapter);
             s_glue = new py::object(module);
             // Which engine runs, and with what, matters for every report about a site.
             const std::string runtime = py::str(

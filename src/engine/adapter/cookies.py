@@ -1,0 +1,195 @@
+"""Signing in: the visitor's cookies.
+
+The cookies come from a browser or from a Netscape cookies file. They are
+read once and kept in memory for as long as the source and its files on disk
+stay the same: decrypting a browser's database costs far more than a paste.
+Each engine instance gets a private copy (mode 0600, removed when the
+instance closes), since the engine writes its jar back to its cookie file:
+the user's own file is never handed to it. No cookie value is ever traced.
+"""
+import os
+import re
+import sys
+import tempfile
+
+from .failures import first_line
+from .instance import open_instance, remove_quietly
+
+
+class CookiesUnreadable(Exception):
+    pass
+
+
+class CookieLogger:
+    """Keeps what the engine says while reading a browser's cookies: a
+    decryption or keyring failure is only a warning to it. Those messages
+    name no cookie value."""
+    def __init__(self):
+        self.said = []
+
+    def debug(self, msg, *args, **kwargs):
+        pass
+
+    def info(self, msg, *args, **kwargs):
+        pass
+
+    def warning(self, msg, *args, **kwargs):
+        self.said.append(str(msg))
+
+    def error(self, msg, *args, **kwargs):
+        self.said.append(str(msg))
+
+
+_COOKIES = {}  # {source: (stamp, Netscape text, cookies, sites)}; one source at a time
+_COOKIE_FOLDER = []
+
+
+def _netscape(cookies):
+    """The cookies as a Netscape cookies file, which every engine version reads."""
+    lines = ['# Netscape HTTP Cookie File', '']
+    for c in cookies:
+        name, value = c.name, c.value
+        if value is None:
+            name, value = '', name
+        fields = (c.domain, 'TRUE' if c.domain.startswith('.') else 'FALSE', c.path or '/',
+                  'TRUE' if c.secure else 'FALSE', str(int(c.expires)) if c.expires else '0', name, value)
+        if any(ch in field for field in fields for ch in '\t\r\n'):
+            continue  # a line the reader would split wrongly (and print)
+        lines.append('\t'.join(fields))
+    return '\n'.join(lines) + '\n'
+
+
+def _read_browser(setting):
+    if not isinstance(setting, (list, tuple)) or len(setting) != 4:
+        raise CookiesUnreadable('the browser setting %r is not in the form BROWSER[+KEYRING][:PROFILE][::CONTAINER]'
+                                % (setting,))
+    browser, profile, keyring, container = [part or None for part in setting]
+    try:
+        from yt_dlp.cookies import extract_cookies_from_browser
+    except ImportError as e:
+        raise CookiesUnreadable('this engine cannot read browsers\' cookies: %s' % first_line(e))
+    logger = CookieLogger()
+    try:
+        jar = extract_cookies_from_browser(browser, profile, logger, keyring=keyring, container=container)
+    except Exception as e:
+        raise CookiesUnreadable('the cookies of %s could not be read: %s' % (browser, first_line(e)))
+    if len(jar) == 0 and logger.said:
+        raise CookiesUnreadable('the cookies of %s could not be read: %s' % (browser, logger.said[0]))
+    return list(jar)
+
+
+NETSCAPE_FIRST_LINE = re.compile(r'#( Netscape)? HTTP Cookie File')
+
+
+def _read_file(path):
+    """Reads the user's file, never writing it. Lines the engine would skip
+    are left out here, quietly: its warning would print the whole line."""
+    if not os.path.isfile(path):
+        raise CookiesUnreadable('the cookies file %s does not exist' % path)
+    try:
+        with open(path, 'rb') as f:
+            text = f.read().decode('utf-8')
+    except (OSError, UnicodeDecodeError) as e:
+        raise CookiesUnreadable('the cookies file %s could not be read: %s' % (path, first_line(e)))
+    lines = text.splitlines()
+    if not lines or not NETSCAPE_FIRST_LINE.match(lines[0]):
+        shape = 'JSON, not the Netscape format' if text.lstrip()[:1] in ('[', '{') else 'not in the Netscape format'
+        raise CookiesUnreadable('the cookies file %s is %s' % (path, shape))
+    kept = [lines[0]]
+    for line in lines[1:]:
+        entry = line[len('#HttpOnly_'):] if line.startswith('#HttpOnly_') else line
+        if not line.strip() or (line.startswith('#') and entry is line):
+            continue  # a comment; '#HttpOnly_' lines are cookies
+        fields = entry.split('\t')
+        if len(fields) != 7 or (fields[4] and not fields[4].isdigit()):
+            continue
+        # The reader refuses a line whose subdomain flag disagrees with the
+        # domain's leading dot, quoting the whole line, value and all.
+        fields[1] = 'TRUE' if fields[0].startswith('.') else 'FALSE'
+        kept.append(line[:len(line) - len(entry)] + '\t'.join(fields))
+    if len(kept) == 1:
+        raise CookiesUnreadable('the cookies file %s holds no cookie in the Netscape format' % path)
+    return '\n'.join(kept) + '\n'
+
+
+def _counts(text):
+    sites = set()
+    cookies = 0
+    for line in text.splitlines():
+        if line.startswith('#HttpOnly_'):
+            line = line[len('#HttpOnly_'):]
+        if not line or line.startswith('#'):
+            continue
+        cookies += 1
+        sites.add(line.split('\t', 1)[0].lstrip('.').lower())
+    return cookies, len(sites)
+
+
+def _source(signin):
+    if 'browser' in signin:
+        setting = signin['browser']
+        return ('browser', tuple(setting) if isinstance(setting, (list, tuple)) else setting)
+    return ('file', signin.get('file'))
+
+
+def signed_in_cookies(signin):
+    """The Netscape text of the source's cookies, from memory while the
+    source's files on disk are unchanged."""
+    source = _source(signin)
+    stamp = signin.get('stamp')
+    kept = _COOKIES.get(source)
+    if kept and stamp and kept[0] == stamp:  # no stamp: no telling, so read again
+        return kept[1]
+    if source[0] == 'browser':
+        text = _netscape(_read_browser(source[1]))
+    else:
+        text = _read_file(source[1])
+    _COOKIES.clear()  # the old source's cookies leave memory
+    _COOKIES[source] = (stamp, text) + _counts(text)
+    return text
+
+
+def count_cookies(signin):
+    """How many cookies from how many sites the source holds."""
+    signed_in_cookies(signin)
+    entry = _COOKIES.get(_source(signin))
+    return entry[2], entry[3]
+
+
+def _private_copy(text):
+    if not _COOKIE_FOLDER or not os.path.isdir(_COOKIE_FOLDER[0]):
+        _COOKIE_FOLDER[:] = [tempfile.mkdtemp(prefix='quillow-cookies-')]  # 0700
+    handle, path = tempfile.mkstemp(dir=_COOKIE_FOLDER[0], suffix='.txt')  # 0600
+    with os.fdopen(handle, 'w', encoding='utf-8') as f:
+        f.write(text)
+    return path
+
+
+def open_signed_in(params, folder, signin):
+    """An instance that sends the source's cookies, from a private copy."""
+    copy = _private_copy(signed_in_cookies(signin))
+    try:
+        ydl = open_instance(dict(params, cookiefile=copy), folder)
+    except BaseException:
+        remove_quietly(copy)
+        raise
+    ydl.quillow_cookie_copy = copy
+    return ydl
+
+
+def signin_note():
+    """The start line's word on signing in: Chromium-family browsers keep
+    their cookie key in the GNOME keyring, readable only with secretstorage."""
+    if not sys.platform.startswith('linux'):
+        return ''
+    try:
+        # The engine's own view: a module it found but could not import counts as missing.
+        from yt_dlp.dependencies import secretstorage as engines
+        found = engines is not None
+    except Exception:
+        import importlib.util
+        found = importlib.util.find_spec('secretstorage') is not None
+    if not found:
+        return ('python3-secretstorage missing: cookies of Chromium-family browsers kept '
+                'in the GNOME keyring cannot be read')
+    return ''
