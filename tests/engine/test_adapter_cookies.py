@@ -1,0 +1,92 @@
+"""Reading a Netscape cookies file, and counting what it holds."""
+import http.cookiejar
+import os
+import tempfile
+import unittest
+
+from yt_dlp.cookies import YoutubeDLCookieJar
+
+from adapter import cookies
+
+FIRST = '# Netscape HTTP Cookie File\n'
+
+
+class CookiesFile(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+
+    def file_with(self, content):
+        path = os.path.join(self.folder.name, 'cookies.txt')
+        with open(path, 'wb') as f:
+            f.write(content if isinstance(content, bytes) else content.encode('utf-8'))
+        return path
+
+    def test_lines_kept(self):
+        cases = [  # the file after its first line, the cookie lines kept
+            ('.site.test\tTRUE\t/\tFALSE\t0\tsid\tv1\n', ['.site.test\tTRUE\t/\tFALSE\t0\tsid\tv1']),
+            ('#HttpOnly_.site.test\tTRUE\t/\tTRUE\t2000000000\tsid\tv\n',
+             ['#HttpOnly_.site.test\tTRUE\t/\tTRUE\t2000000000\tsid\tv']),
+            ('# a comment\n\nsite.test\tFALSE\t/\tFALSE\t\tsid\tv\n', ['site.test\tFALSE\t/\tFALSE\t\tsid\tv']),
+            # The subdomain flag follows the domain's dot, as the engine insists.
+            ('site.test\tTRUE\t/\tFALSE\t0\tsid\tv\n', ['site.test\tFALSE\t/\tFALSE\t0\tsid\tv']),
+            ('.site.test\tFALSE\t/\tFALSE\t0\tsid\tv\n', ['.site.test\tTRUE\t/\tFALSE\t0\tsid\tv']),
+            ('bad\tline\n.site.test\tTRUE\t/\tFALSE\tsoon\tsid\tv\nok.test\tFALSE\t/\tFALSE\t0\ta\tb\n',
+             ['ok.test\tFALSE\t/\tFALSE\t0\ta\tb']),
+            ('ok.test\tFALSE\t/\tFALSE\t0\ta\tb\r\n', ['ok.test\tFALSE\t/\tFALSE\t0\ta\tb']),
+        ]
+        for body, kept in cases:
+            with self.subTest(body=body):
+                text = cookies._read_file(self.file_with(FIRST + body))
+                self.assertEqual(text, FIRST + ''.join(line + '\n' for line in kept))
+                self.assertEqual(cookies._counts(text)[0], len(kept))
+
+    def test_unreadable_files_say_why(self):
+        cases = [('[{"name": "sid"}]', 'is JSON, not the Netscape format'),
+                 ('sid=v; other=w', 'is not in the Netscape format'),
+                 ('', 'is not in the Netscape format'),
+                 (FIRST + '# only comments\n', 'holds no cookie in the Netscape format'),
+                 (b'\x89PNG\r\n\x1a\n\0\0garbage', 'could not be read: UnicodeDecodeError')]
+        for content, why in cases:
+            with self.subTest(content=content), self.assertRaises(cookies.CookiesUnreadable) as caught:
+                cookies._read_file(self.file_with(content))
+            self.assertIn(why, str(caught.exception))
+            self.assertNotIn('garbage', str(caught.exception))  # a file's content is never quoted
+        with self.assertRaisesRegex(cookies.CookiesUnreadable, 'does not exist'):
+            cookies._read_file(os.path.join(self.folder.name, 'missing.txt'))
+
+    def test_counts(self):
+        text = (FIRST + '.a.test\tTRUE\t/\tFALSE\t0\tx\t1\nA.test\tFALSE\t/\tFALSE\t0\ty\t2\n'
+                '#HttpOnly_b.test\tFALSE\t/\tFALSE\t0\tz\t3\n# c.test\tFALSE\t/\tFALSE\t0\tz\t3\n')
+        self.assertEqual(cookies._counts(text), (3, 2))
+
+    def test_a_changed_file_is_read_again(self):
+        path = self.file_with(FIRST + 'a.test\tFALSE\t/\tFALSE\t0\tx\t1\n')
+        self.assertEqual(cookies.count_cookies({'file': path, 'stamp': 'one'}), (1, 1))
+        self.file_with(FIRST + 'a.test\tFALSE\t/\tFALSE\t0\tx\t1\nb.test\tFALSE\t/\tFALSE\t0\tx\t1\n')
+        self.assertEqual(cookies.count_cookies({'file': path, 'stamp': 'one'}), (1, 1))  # kept in memory
+        self.assertEqual(cookies.count_cookies({'file': path, 'stamp': 'two'}), (2, 2))
+        self.assertEqual(cookies.count_cookies({'file': path}), (2, 2))
+
+
+class BrowserCookies(unittest.TestCase):
+    def test_netscape_text_reads_back(self):
+        def cookie(name, value, domain, secure=False, expires=None):
+            return http.cookiejar.Cookie(0, name, value, None, False, domain, True, domain.startswith('.'), '/',
+                                         True, secure, expires, False, None, None, {})
+        jar = [cookie('sid', 'v', '.a.test', secure=True, expires=2000000000), cookie('bare', None, 'b.test'),
+               cookie('bad', 'a\tb', 'c.test')]  # a tab would split the line
+        text = cookies._netscape(jar)
+        self.assertEqual(cookies._counts(text), (2, 2))
+        path = os.path.join(tempfile.mkdtemp(), 'jar.txt')
+        self.addCleanup(os.remove, path)
+        with open(path, 'w') as f:
+            f.write(text)
+        back = YoutubeDLCookieJar(path)  # as the engine reads it
+        back.load(ignore_expires=True)
+        self.assertEqual(sorted((c.domain, c.name, c.value, c.secure) for c in back),
+                         [('.a.test', 'sid', 'v', True), ('b.test', 'bare', None, False)])
+
+
+if __name__ == '__main__':
+    unittest.main()
