@@ -168,14 +168,21 @@ install_engine() {
   fi
 }
 
-# Some tests run under an Arabic locale, whose digits are not 0-9.
+# Some tests run under an Arabic locale, whose digits are not 0-9, and a
+# German one, whose system messages are not English.
+TEST_LOCALES="ar_EG.UTF-8 de_DE.UTF-8"
 install_locales() {
-  locale -a 2>/dev/null | grep -qx 'ar_EG.utf8' && return 0
-  echo "Generating the locale ar_EG.UTF-8"
-  local sudo=""
+  local wanted="" name sudo=""
+  for name in $TEST_LOCALES; do
+    locale -a 2>/dev/null | grep -qx "${name%.UTF-8}.utf8" || wanted="$wanted $name"
+  done
+  [ -n "$wanted" ] || return 0
+  echo "Generating the locales$wanted"
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  grep -q '^ar_EG.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null \
-    || echo 'ar_EG.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  for name in $wanted; do
+    grep -q "^$name UTF-8" /etc/locale.gen 2>/dev/null \
+      || echo "$name UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+  done
   $sudo locale-gen
 }
 

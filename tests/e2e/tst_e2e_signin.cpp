@@ -3,6 +3,7 @@
 // real browsers that visited the sign-in page, the failures that say why, and
 // the user's cookies file left exactly as it was.
 #include "app/window.h"
+#include "engine/failurereason.h"
 #include "engine/mediaengine.h"
 #include "platform/signinsetting.h"
 #include "platform/usersettings.h"
@@ -30,9 +31,11 @@ const QByteArray kSession = "quillow-test-session-5f2c"; // tests/site/testsite.
 const QString kSignInReason =
     QStringLiteral("The site refused access (403). If the video needs an account, choose your browser under "
                    "Sign in\u2026 in the menu.");
-const QString kCookiesReason =
-    QStringLiteral("Your browser's cookies could not be read. Close the browser and retry, or choose another "
-                   "browser or a cookies file under Sign in\u2026 in the menu.");
+// The reason the row tells for a failure the engine side tagged so.
+QString reasonFor(const char *tag)
+{
+    return FailureReason::textFor(QLatin1Char('<') + QLatin1String(tag) + QStringLiteral("> x"));
+}
 
 QByteArray cookiesFile(const QByteArray &session)
 {
@@ -278,7 +281,7 @@ private slots:
         // Chromium 130 and later put a hash of the site before each value;
         // engines older than that cannot decrypt them, and say so.
         if (MediaEngine::loaded().version < QLatin1String("2024.10")) {
-            analysisFailsWith(kCookiesReason);
+            analysisFailsWith(reasonFor("cookies:decrypt"));
             return;
         }
         downloadsTheMembersPage(QStringLiteral("chromium"));
@@ -289,15 +292,21 @@ private slots:
         QTest::addColumn<QString>("browser");
         QTest::addColumn<QByteArray>("fileContent"); // written unless null
         QTest::addColumn<QString>("file");
-        QTest::newRow("no such browser") << QStringLiteral("nosuchbrowser") << QByteArray() << QString();
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such browser")
+            << QStringLiteral("nosuchbrowser") << QByteArray() << QString() << reasonFor("cookies:browser");
         QTest::newRow("a profile without a cookie database")
-            << QStringLiteral("firefox:%1/empty-profile") << QByteArray() << QString();
-        QTest::newRow("not the engine's form") << QStringLiteral(":Default") << QByteArray() << QString();
+            << QStringLiteral("firefox:%1/empty-profile") << QByteArray() << QString() << reasonFor("cookies:browser");
+        QTest::newRow("not the engine's form")
+            << QStringLiteral(":Default") << QByteArray() << QString() << reasonFor("cookies:other");
         QTest::newRow("a corrupt cookies file")
-            << QString() << QByteArray("\x89PNG\r\n\x1a\n\0\0garbage\tline\n", 22) << QStringLiteral("corrupt.txt");
+            << QString() << QByteArray("\x89PNG\r\n\x1a\n\0\0garbage\tline\n", 22) << QStringLiteral("corrupt.txt")
+            << reasonFor("cookies:other");
         QTest::newRow("a JSON cookies file")
-            << QString() << QByteArray("[{\"name\": \"member\", \"value\": \"x\"}]") << QStringLiteral("cookies.json");
-        QTest::newRow("a file that does not exist") << QString() << QByteArray() << QStringLiteral("missing.txt");
+            << QString() << QByteArray("[{\"name\": \"member\", \"value\": \"x\"}]") << QStringLiteral("cookies.json")
+            << reasonFor("cookies:damaged");
+        QTest::newRow("a file that does not exist")
+            << QString() << QByteArray() << QStringLiteral("missing.txt") << reasonFor("cookies:other");
     }
 
     void cookieFailuresSayWhy()
@@ -305,6 +314,7 @@ private slots:
         QFETCH(QString, browser);
         QFETCH(QByteArray, fileContent);
         QFETCH(QString, file);
+        QFETCH(QString, reason);
         QDir().mkpath(root.filePath(QStringLiteral("empty-profile")));
         if (browser.contains(QLatin1String("%1")))
             browser = browser.arg(root.path());
@@ -320,7 +330,7 @@ private slots:
         }
         const QByteArray before = path.isEmpty() ? QByteArray() : digest(path);
         setSource({browser, path});
-        analysisFailsWith(kCookiesReason);
+        analysisFailsWith(reason);
         if (!path.isEmpty())
             QCOMPARE(digest(path), before);
     }
