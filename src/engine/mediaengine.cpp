@@ -4,6 +4,7 @@
 #include <pybind11/functional.h>
 
 #include "engine/mediaengine.h"
+#include "engine/failurereason.h"
 #include "engine/graphemecuts.h"
 #include "engine/warmupgate.h"
 #include "jobs/outputtemplate.h"
@@ -24,6 +25,20 @@ namespace {
 void trace(const EngineFailure &failure)
 {
     traceLine(failure.message.toUtf8().toStdString());
+}
+
+// The exception's text behind the adapter's tag for what was raised, which
+// the reason in the row is read from. Needs the lock.
+QString failureText(py::error_already_set &e)
+{
+    QString tag;
+    if (s_glue) {
+        try {
+            tag = QString::fromStdString(s_glue->attr("failure_tag")(e.value()).cast<std::string>());
+        } catch (...) {
+        }
+    }
+    return FailureReason::tagged(tag, oneLine(exceptionText(e)));
 }
 
 bool fail(EngineFailure *failure, EngineFailureKind kind, const QString &message)
@@ -244,7 +259,7 @@ bool MediaEngine::Impl::pythonFailure(py::error_already_set &e, EngineFailure *f
         } catch (...) {
         }
     }
-    return fail(failure, kind, oneLine(exceptionText(e)));
+    return fail(failure, kind, failureText(e));
 }
 
 bool MediaEngine::extract(const QString &url, MediaInfo *info, EngineFailure *failure)
@@ -362,7 +377,7 @@ bool MediaEngine::countCookies(const QVariantMap &settings, int *cookies, int *s
         *sites = counted[1].cast<int>();
         return true;
     } catch (py::error_already_set &e) {
-        *error = oneLine(exceptionText(e));
+        *error = failureText(e);
     } catch (const std::exception &e) {
         *error = QString::fromUtf8(e.what());
     }

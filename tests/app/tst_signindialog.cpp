@@ -103,8 +103,7 @@ private slots:
         dialog.source->setCurrentIndex(dialog.source->count() - 1);
         dialog.file->setText(home.filePath(QStringLiteral("no-such-file.txt")));
         dialog.check->click();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.result->text().startsWith(QStringLiteral("Your browser's cookies could not be read")),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.result->text().startsWith(QStringLiteral("The cookies file was not found.")), 60000);
         QVERIFY(dialog.result->toolTip().contains(QStringLiteral("does not exist")));
     }
 

@@ -298,15 +298,15 @@ private slots:
         QTest::newRow("a profile without a cookie database")
             << QStringLiteral("firefox:%1/empty-profile") << QByteArray() << QString() << reasonFor("cookies:browser");
         QTest::newRow("not the engine's form")
-            << QStringLiteral(":Default") << QByteArray() << QString() << reasonFor("cookies:other");
+            << QStringLiteral(":Default") << QByteArray() << QString() << reasonFor("cookies:browser");
         QTest::newRow("a corrupt cookies file")
             << QString() << QByteArray("\x89PNG\r\n\x1a\n\0\0garbage\tline\n", 22) << QStringLiteral("corrupt.txt")
-            << reasonFor("cookies:other");
+            << reasonFor("cookies:damaged");
         QTest::newRow("a JSON cookies file")
             << QString() << QByteArray("[{\"name\": \"member\", \"value\": \"x\"}]") << QStringLiteral("cookies.json")
             << reasonFor("cookies:damaged");
         QTest::newRow("a file that does not exist")
-            << QString() << QByteArray() << QStringLiteral("missing.txt") << reasonFor("cookies:other");
+            << QString() << QByteArray() << QStringLiteral("missing.txt") << reasonFor("cookies:filemissing");
     }
 
     void cookieFailuresSayWhy()

@@ -1,12 +1,14 @@
 """Reading a Netscape cookies file, and counting what it holds."""
 import http.cookiejar
 import os
+import sqlite3
 import tempfile
 import unittest
 
 from yt_dlp.cookies import YoutubeDLCookieJar
 
 from adapter import cookies
+from adapter.failures import failure_tag
 
 FIRST = '# Netscape HTTP Cookie File\n'
 
@@ -52,8 +54,10 @@ class CookiesFile(unittest.TestCase):
                 cookies._read_file(self.file_with(content))
             self.assertIn(why, str(caught.exception))
             self.assertNotIn('garbage', str(caught.exception))  # a file's content is never quoted
-        with self.assertRaisesRegex(cookies.CookiesUnreadable, 'does not exist'):
+            self.assertEqual(failure_tag(caught.exception), 'cookies:damaged')
+        with self.assertRaisesRegex(cookies.CookiesUnreadable, 'does not exist') as caught:
             cookies._read_file(os.path.join(self.folder.name, 'missing.txt'))
+        self.assertEqual(failure_tag(caught.exception), 'cookies:filemissing')
 
     def test_counts(self):
         text = (FIRST + '.a.test\tTRUE\t/\tFALSE\t0\tx\t1\nA.test\tFALSE\t/\tFALSE\t0\ty\t2\n'
@@ -70,6 +74,32 @@ class CookiesFile(unittest.TestCase):
 
 
 class BrowserCookies(unittest.TestCase):
+    def test_each_failure_says_its_fix(self):
+        missing = tempfile.mkdtemp()
+        self.addCleanup(os.rmdir, missing)
+        cases = [(('nosuchbrowser', None, None, None), 'cookies:browser'),
+                 (('firefox', missing, None, None), 'cookies:browser'),  # a profile without a cookie database
+                 ('chromium:Default', 'cookies:browser')]  # not the engine's form
+        for setting, tag in cases:
+            with self.subTest(setting), self.assertRaises(cookies.CookiesUnreadable) as caught:
+                cookies._read_browser(setting)
+            self.assertEqual(failure_tag(caught.exception), tag)
+
+    def test_the_engines_reader_failures(self):
+        cases = [  # what the engine's reader raises or warns about, by version's words
+            (FileNotFoundError('could not find chromium cookies database in "/home/u/.config/chromium"'), 'browser'),
+            (ValueError('unknown browser: netscape'), 'browser'),
+            (sqlite3.OperationalError('database is locked'), 'locked'),
+            (PermissionError('Could not copy Chrome cookie database. See  https://x/7271  for more info'), 'locked'),
+            (Exception('secretstorage not available as the `secretstorage` module is not installed. '), 'keyring'),
+            (Exception('failed to decrypt cookie (AES-CBC) because UTF-8 decoding failed. Possibly the key is wrong?'),
+             'decrypt'),
+            (ValueError('unsupported keyring: "x"'), 'other'),
+        ]
+        for exc, how in cases:
+            with self.subTest(exc=str(exc)):
+                self.assertEqual(cookies._how_reading_failed(exc), how)
+
     def test_netscape_text_reads_back(self):
         def cookie(name, value, domain, secure=False, expires=None):
             return http.cookiejar.Cookie(0, name, value, None, False, domain, True, domain.startswith('.'), '/',

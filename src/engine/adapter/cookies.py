@@ -17,7 +17,28 @@ from .instance import open_instance, remove_quietly
 
 
 class CookiesUnreadable(Exception):
-    pass
+    """The cookies could not be read; `how` says which fix applies (the
+    program's reason for it): filemissing, damaged, decrypt, keyring,
+    locked, browser or other."""
+    def __init__(self, message, how='other'):
+        super().__init__(message)
+        self.quillow_tag = 'cookies:' + how
+
+
+def _how_reading_failed(exc):
+    """Which fix applies to a failure of the engine's browser reader: its
+    classes say what they can, its own fixed English words (and sqlite's)
+    the rest; they name a browser and a folder, never a cookie."""
+    text = str(exc).lower()
+    if isinstance(exc, PermissionError) or 'database is locked' in text or 'could not copy' in text:
+        return 'locked'  # sqlite's words, and the engine's when the running browser holds the file
+    if isinstance(exc, FileNotFoundError) or 'unknown browser' in text or 'unsupported browser' in text:
+        return 'browser'
+    if 'secretstorage' in text:
+        return 'keyring'
+    if 'decrypt' in text:
+        return 'decrypt'
+    return 'other'
 
 
 class CookieLogger:
@@ -62,7 +83,7 @@ def _netscape(cookies):
 def _read_browser(setting):
     if not isinstance(setting, (list, tuple)) or len(setting) != 4:
         raise CookiesUnreadable('the browser setting %r is not in the form BROWSER[+KEYRING][:PROFILE][::CONTAINER]'
-                                % (setting,))
+                                % (setting,), 'browser')
     browser, profile, keyring, container = [part or None for part in setting]
     try:
         from yt_dlp.cookies import extract_cookies_from_browser
@@ -72,9 +93,12 @@ def _read_browser(setting):
     try:
         jar = extract_cookies_from_browser(browser, profile, logger, keyring=keyring, container=container)
     except Exception as e:
-        raise CookiesUnreadable('the cookies of %s could not be read: %s' % (browser, first_line(e)))
+        raise CookiesUnreadable('the cookies of %s could not be read: %s' % (browser, first_line(e)),
+                                _how_reading_failed(e))
     if len(jar) == 0 and logger.said:
-        raise CookiesUnreadable('the cookies of %s could not be read: %s' % (browser, logger.said[0]))
+        said = logger.said[0]
+        raise CookiesUnreadable('the cookies of %s could not be read: %s' % (browser, said),
+                                _how_reading_failed(Exception(said)))
     return list(jar)
 
 
@@ -85,16 +109,17 @@ def _read_file(path):
     """Reads the user's file, never writing it. Lines the engine would skip
     are left out here, quietly: its warning would print the whole line."""
     if not os.path.isfile(path):
-        raise CookiesUnreadable('the cookies file %s does not exist' % path)
+        raise CookiesUnreadable('the cookies file %s does not exist' % path, 'filemissing')
     try:
         with open(path, 'rb') as f:
             text = f.read().decode('utf-8')
     except (OSError, UnicodeDecodeError) as e:
-        raise CookiesUnreadable('the cookies file %s could not be read: %s' % (path, first_line(e)))
+        raise CookiesUnreadable('the cookies file %s could not be read: %s' % (path, first_line(e)),
+                                'damaged' if isinstance(e, UnicodeDecodeError) else 'other')
     lines = text.splitlines()
     if not lines or not NETSCAPE_FIRST_LINE.match(lines[0]):
         shape = 'JSON, not the Netscape format' if text.lstrip()[:1] in ('[', '{') else 'not in the Netscape format'
-        raise CookiesUnreadable('the cookies file %s is %s' % (path, shape))
+        raise CookiesUnreadable('the cookies file %s is %s' % (path, shape), 'damaged')
     kept = [lines[0]]
     for line in lines[1:]:
         entry = line[len('#HttpOnly_'):] if line.startswith('#HttpOnly_') else line
@@ -108,7 +133,7 @@ def _read_file(path):
         fields[1] = 'TRUE' if fields[0].startswith('.') else 'FALSE'
         kept.append(line[:len(line) - len(entry)] + '\t'.join(fields))
     if len(kept) == 1:
-        raise CookiesUnreadable('the cookies file %s holds no cookie in the Netscape format' % path)
+        raise CookiesUnreadable('the cookies file %s holds no cookie in the Netscape format' % path, 'damaged')
     return '\n'.join(kept) + '\n'
 
 

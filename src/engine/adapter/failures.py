@@ -1,6 +1,9 @@
 """How the engine's failures are told apart, and the engine's internals the
 adapter looks up: where one is missing, that is said, never worked around
 quietly."""
+import errno
+import socket
+import ssl
 
 
 class EngineChanged(Exception):
@@ -75,3 +78,95 @@ class QuietLogger:
 def first_line(exc):
     text = str(exc).strip().splitlines()
     return type(exc).__name__ + (': ' + text[0] if text else '')
+
+
+# ---- What the engine raised, in words that read the same in any language ---
+# The program tells the user why an attempt failed. The engine's message holds
+# the system's words (in the user's language) and the address, so the reason
+# is read off the exceptions instead: the engine's own classes, the HTTP
+# status, the errno's name. Engine versions differ in their classes
+# (urllib's HTTPError with .code, then the engine's own with .status) and in
+# how they chain the cause (exc_info, cause, a URLError's reason, __cause__,
+# __context__), so every link is looked at, by name where a class may be
+# missing.
+
+def _class_names(exc):
+    return {cls.__name__ for cls in type(exc).__mro__}
+
+
+def _chain(exc):
+    """exc and the exceptions behind it, nearest first."""
+    seen, waiting = set(), [exc]
+    while waiting and len(seen) < 32:
+        current = waiting.pop(0)
+        if not isinstance(current, BaseException) or id(current) in seen:
+            continue
+        seen.add(id(current))
+        yield current
+        info = getattr(current, 'exc_info', None)
+        if isinstance(info, tuple) and len(info) > 1:
+            waiting.append(info[1])
+        for name in ('cause', 'reason', '__cause__', '__context__'):
+            waiting.append(getattr(current, name, None))
+
+
+def _own_tag(exc):
+    tag = getattr(exc, 'quillow_tag', None)
+    return tag if isinstance(tag, str) else ''
+
+
+def _http_status(exc):
+    if 'HTTPError' not in _class_names(exc):
+        return ''
+    for name in ('status', 'code'):
+        value = getattr(exc, name, None)
+        if isinstance(value, int) and 100 <= value <= 599:
+            return 'http:%d' % value
+    return ''
+
+
+def _tls(exc):
+    return 'net:tls' if isinstance(exc, ssl.SSLError) or _class_names(exc) & {'SSLError', 'CertificateVerifyError'} \
+        else ''
+
+
+def _errno_name(exc):
+    if isinstance(exc, OSError) and isinstance(exc.errno, int) and exc.errno in errno.errorcode:
+        return 'errno:' + errno.errorcode[exc.errno]
+    return ''
+
+
+def _class(name):
+    return lambda exc: 'class:' + name if name in _class_names(exc) else ''
+
+
+# The first that any link answers decides: the engine's verdict on the page,
+# then a cause of the adapter's own, what the server said, and the
+# connection's layers from the top (urllib3's connection errors are
+# TimeoutErrors as well as carriers of the real errno).
+TAG_CHECKS = (
+    _class('GeoRestrictedError'),
+    _class('UnsupportedError'),
+    _own_tag,
+    _http_status,
+    _tls,
+    lambda exc: 'net:dns' if isinstance(exc, socket.gaierror) else '',
+    _errno_name,
+    lambda exc: 'net:timeout' if isinstance(exc, TimeoutError) else '',
+)
+
+
+def failure_tag(exc):
+    """A short tag for what the engine raised ("http:403", "errno:ENOSPC",
+    "class:GeoRestrictedError", "cookies:locked"), or '' when nothing
+    says more than the message."""
+    try:
+        links = list(_chain(exc))
+        for check in TAG_CHECKS:
+            for link in links:
+                tag = check(link)
+                if tag:
+                    return tag
+    except Exception:
+        pass  # the message alone still tells something
+    return ''

@@ -120,8 +120,10 @@ class StepCheck:
             except OSError:
                 continue
             if free < need:
-                raise StepFailed('%d bytes free beside %s, %d needed; %s is kept for a retry'
-                                 % (free, path, need, ', '.join(self.inputs) or 'the input'))
+                full = StepFailed('%d bytes free beside %s, %d needed; %s is kept for a retry'
+                                  % (free, path, need, ', '.join(self.inputs) or 'the input'))
+                full.quillow_tag = 'errno:ENOSPC'  # told as the full disk it is
+                raise full
 
     def expected_streams(self):
         """At least one stream; as many as the codecs say, but no more than
