@@ -265,6 +265,11 @@ TITLED_SUBS_PAGE = '''<!DOCTYPE html>
 '''
 
 
+# A page without a video: whatever its address says, the engine finds nothing on it.
+NOTHING_PAGE = ('<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>Members Tour</title></head>\n'
+                '<body><p>Nothing to watch on this page.</p></body></html>\n')
+
+
 def titled_page(base, title, subs, content='dash'):
     if subs:
         return TITLED_SUBS_PAGE.format(title=html.escape(title), base=base)
@@ -715,6 +720,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if feed is None:
                 return 400, f'n must be 1 to {MAX_ENTRIES}\n', 'text/plain'
             return 200, feed, 'application/rss+xml; charset=utf-8'
+        status = re.fullmatch(r'/status/([1-5][0-9][0-9])(/.*)?', path)
+        if status:
+            return int(status.group(1)), f'The site answers {status.group(1)}\n', 'text/plain'
+        if path.startswith('/nothing/'):
+            return 200, NOTHING_PAGE, CONTENT_TYPES['.html']
         if path in ('/paged/list', '/paged/page'):
             answer = paged_answer(base, path, query)
             if answer is None:
