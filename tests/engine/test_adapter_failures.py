@@ -106,6 +106,11 @@ class FailureTag(unittest.TestCase):
         first.__context__, second.__context__ = second, first
         self.assertEqual(failures.failure_tag(first), '')
 
+    def test_windows_errors(self):
+        too_long = OSError(errno.ENOENT, 'x')
+        too_long.winerror = 206  # ERROR_FILENAME_EXCED_RANGE, which Python tells as ENOENT
+        self.assertEqual(failures.failure_tag(download_error(too_long)), 'errno:ENAMETOOLONG')
+
     def test_errno_names_are_the_systems_numbers(self):
         for name in ('ECONNREFUSED', 'ENOSPC', 'ENAMETOOLONG', 'EACCES'):
             with self.subTest(name):

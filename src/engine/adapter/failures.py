@@ -130,9 +130,21 @@ def _tls(exc):
         else ''
 
 
+# Windows errors Python turns into a vaguer errno: a path too long becomes
+# "no such file".
+WINDOWS_ERRORS = {206: 'ENAMETOOLONG', 111: 'ENAMETOOLONG', 39: 'ENOSPC', 112: 'ENOSPC'}
+
+
 def _errno_name(exc):
-    if isinstance(exc, OSError) and isinstance(exc.errno, int) and exc.errno in errno.errorcode:
-        return 'errno:' + errno.errorcode[exc.errno]
+    if not isinstance(exc, OSError):
+        return ''
+    windows = WINDOWS_ERRORS.get(getattr(exc, 'winerror', None))
+    if windows:
+        return 'errno:' + windows
+    if isinstance(exc.errno, int) and exc.errno in errno.errorcode:
+        # Windows names its socket errors WSAECONNREFUSED and so on.
+        name = errno.errorcode[exc.errno]
+        return 'errno:' + (name[3:] if name.startswith('WSAE') else name)
     return ''
 
 
