@@ -70,11 +70,11 @@ class TestReasonsEndToEnd : public QObject {
     QTemporaryDir root;
     int folders = 0;
 
-    QString address(const QString &spec) const
+    QString address(const QString &where) const
     {
-        if (spec.startsWith(QLatin1Char('/')))
-            return site->url(spec);
-        QString filled = spec;
+        if (where.startsWith(QLatin1Char('/')))
+            return site->url(where);
+        QString filled = where;
         filled.replace(QStringLiteral("{site}"), QString::number(site->port()));
         filled.replace(QStringLiteral("{closed}"), QString::number(closedPort()));
         filled.replace(QStringLiteral("{nohost}"), unresolvableHost());
@@ -123,12 +123,12 @@ private slots:
 
     void theRowSaysWhy_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("where");
         QTest::addColumn<Stage>("stage");
         QTest::addColumn<Setup>("setup");
         QTest::addColumn<QString>("tag");
-        const auto analysis = [](const char *name, const char *spec, const char *tag) {
-            QTest::newRow(name) << QString::fromLatin1(spec) << Stage::Analysis << Setup::None << QString::fromLatin1(tag);
+        const auto analysis = [](const char *name, const char *where, const char *tag) {
+            QTest::newRow(name) << QString::fromLatin1(where) << Stage::Analysis << Setup::None << QString::fromLatin1(tag);
         };
         analysis("connection refused", "http://127.0.0.1:{closed}/clip.html", "errno:ECONNREFUSED");
         analysis("name not found", "http://{nohost}/clip.html", "net:dns");
@@ -149,7 +149,7 @@ private slots:
 
     void theRowSaysWhy()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, where);
         QFETCH(Stage, stage);
         QFETCH(Setup, setup);
         QFETCH(QString, tag);
@@ -160,7 +160,7 @@ private slots:
         int row = 0;
         QString status;
         if (stage == Stage::Analysis) {
-            QApplication::clipboard()->setText(address(spec));
+            QApplication::clipboard()->setText(address(where));
             w.buttonclicked();
             row = w.rowFormat;
             status = QStringLiteral("Analysis Failed.");
@@ -176,7 +176,7 @@ private slots:
                 folder = deepFolder();
                 QVERIFY(!folder.isEmpty());
             }
-            row = pasteAndDownload(w, address(spec), folder, {}, kLong);
+            row = pasteAndDownload(w, address(where), folder, {}, kLong);
             QVERIFY2(row, qPrintable(w.lable7List.isEmpty() ? QString() : w.lable7List.last()->toolTip()));
             status = QStringLiteral("Download failed, please retry. ");
             QTRY_VERIFY_WITH_TIMEOUT(rowFailed(w, row) || rowCompleted(w, row), kLong);
