@@ -1,5 +1,5 @@
 #include "engine/enginefolder.h"
-#include "platform/filelock.h"
+#include "platform/kernellock.h"
 #include "platform/userdatafolder.h"
 #include "platform/wholefile.h"
 
@@ -107,7 +107,7 @@ bool EngineFolder::install(const QString &checkedFile, const QString &version, c
         // check is damaged; were a running copy still on it, it stays all
         // the same, as that copy reads from it.
         if (QFileInfo::exists(target) && (name != oldCurrent || currentFailed) && !inUse.contains(name))
-            FileLock::removeUnlessLocked(target);
+            KernelLock::removeUnlessLocked(target);
         if (QFileInfo::exists(target) && currentFailed) {
             if (error)
                 *error = QStringLiteral("%1 fails its check, but a running copy still uses it; it is replaced once "
@@ -135,7 +135,7 @@ bool EngineFolder::install(const QString &checkedFile, const QString &version, c
         // A running copy marks the engine it loaded and goes on reading
         // from it (EngineMarks): such a file stays until that copy ends.
         if (!versionOf(file).isEmpty() && !kept.contains(file))
-            FileLock::removeUnlessLocked(m_path + QLatin1Char('/') + file);
+            KernelLock::removeUnlessLocked(m_path + QLatin1Char('/') + file);
     }
     return true;
 }

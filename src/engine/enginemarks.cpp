@@ -1,5 +1,5 @@
 #include "engine/enginemarks.h"
-#include "platform/filelock.h"
+#include "platform/kernellock.h"
 
 #include <QFileInfo>
 #include <QMutex>
@@ -9,9 +9,9 @@
 namespace {
 QMutex s_mutex;
 // Never released before exit: the kernel lets go of them then.
-std::vector<FileLock> &marks()
+std::vector<KernelLock> &marks()
 {
-    static auto *held = new std::vector<FileLock>;
+    static auto *held = new std::vector<KernelLock>;
     return *held;
 }
 } // namespace
@@ -22,10 +22,10 @@ void EngineMarks::markBeforeLoading(const QList<EngineSource> &sources)
     for (const EngineSource &source : sources) {
         if (source.path.isEmpty() || !QFileInfo(source.path).isFile())
             continue;
-        FileLock mark;
+        KernelLock mark;
         // A file that cannot be marked is still tried: it may load, and only
         // an update elsewhere could then take it away.
-        if (mark.tryLock(source.path, FileLock::Mode::Shared, false) == FileLock::Result::Locked)
+        if (mark.tryLock(source.path, KernelLock::Mode::Shared, false) == KernelLock::Result::Locked)
             marks().push_back(std::move(mark));
     }
 }
@@ -33,7 +33,7 @@ void EngineMarks::markBeforeLoading(const QList<EngineSource> &sources)
 void EngineMarks::keepOnly(const QString &loadedFrom)
 {
     const QMutexLocker lock(&s_mutex);
-    std::vector<FileLock> &held = marks();
+    std::vector<KernelLock> &held = marks();
     for (auto it = held.begin(); it != held.end();) {
         if (it->path() == loadedFrom)
             ++it;

@@ -56,10 +56,10 @@ bool makeFolder(const QString &path)
     return true;
 }
 
-bool lockWithin(KernelLock &lock, int milliseconds)
+bool lockWithin(KernelLock &lock, const QString &path, int milliseconds)
 {
     const QDeadlineTimer deadline(milliseconds);
-    while (!lock.tryLock()) {
+    while (lock.tryLock(path, KernelLock::Mode::Exclusive, true) != KernelLock::Result::Locked) {
         if (deadline.hasExpired())
             return false;
         QThread::msleep(kLockRetryMs);
@@ -103,8 +103,8 @@ bool DownloadArchive::record(const QString &id)
         return false;
     if (!makeFolder(QFileInfo(m_path).absolutePath()))
         return false;
-    KernelLock lock(m_path + QStringLiteral(".lock"));
-    if (!lockWithin(lock, kLockWaitMs))
+    KernelLock lock;
+    if (!lockWithin(lock, m_path + QStringLiteral(".lock"), kLockWaitMs))
         return false;
     std::optional<QByteArray> bytes = readBounded(m_path);
     if (!bytes)

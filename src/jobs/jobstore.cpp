@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-JobStore::JobStore(const QString &path) : m_path(path), m_lock(path + QStringLiteral(".lock")) {}
+JobStore::JobStore(const QString &path) : m_path(path) {}
 
 JobStore::~JobStore()
 {
@@ -11,16 +11,22 @@ JobStore::~JobStore()
     m_lock.unlock();
 }
 
-bool JobStore::open()
+JobStore::Opened JobStore::open()
 {
     if (m_writer)
-        return true;
+        return Opened::Writer;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    if (!m_lock.tryLock())
-        return false;
+    switch (m_lock.tryLock(m_path + QStringLiteral(".lock"), KernelLock::Mode::Exclusive, true)) {
+    case KernelLock::Result::Busy:
+        return Opened::HeldByAnotherCopy;
+    case KernelLock::Result::Failed:
+        return Opened::Failed;
+    case KernelLock::Result::Locked:
+        break;
+    }
     removeUnfinishedWrites();
     m_writer = std::make_unique<JobFileWriter>(m_path);
-    return true;
+    return Opened::Writer;
 }
 
 bool JobStore::close(int ms)

@@ -20,8 +20,11 @@ public:
     JobStore(const JobStore &) = delete;
     JobStore &operator=(const JobStore &) = delete;
 
-    // Takes the lock; false when another running copy holds it.
-    bool open();
+    enum class Opened { Writer, HeldByAnotherCopy, Failed };
+    // Takes the lock. Failed when the lock file cannot be opened or locked
+    // (one left by a start as another user); errorString() says why.
+    Opened open();
+    QString errorString() const { return m_lock.errorString(); }
     bool isWriter() const { return m_writer != nullptr; }
     QString path() const { return m_path; }
 

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -29,7 +30,15 @@ const int kRestoredThumbnailsAtOnce = 3;
 void Window::keepJobs(const QString &file)
 {
     m_jobStore = std::make_shared<JobStore>(file);
-    if (!m_jobStore->open()) {
+    const JobStore::Opened opened = m_jobStore->open();
+    if (opened == JobStore::Opened::Failed) {
+        std::fprintf(stderr,
+                     "jobs: %s (in %s); this copy keeps its jobs in memory only, and they are not kept for the "
+                     "next start\n",
+                     qPrintable(m_jobStore->errorString()), qPrintable(QFileInfo(file).absolutePath()));
+        return;
+    }
+    if (opened == JobStore::Opened::HeldByAnotherCopy) {
         // The store stays the other copy's for the whole run: taking it over
         // once that copy ends would mean merging its jobs with these.
         std::fprintf(stderr,

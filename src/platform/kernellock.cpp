@@ -1,78 +1,72 @@
 #include "platform/kernellock.h"
-#include <QFile>
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-#endif
 
-KernelLock::KernelLock(const QString &path) : m_path(path) {}
+#include <QFileInfo>
+#include <utility>
 
-KernelLock::~KernelLock() { unlock(); }
+namespace {
+// A file renamed over the locked one, or deleted and made again, leaves the
+// lock on a file nobody else opens: tried again a few times.
+constexpr int kAttempts = 5;
+} // namespace
 
-#ifdef Q_OS_WIN
-bool KernelLock::tryLock()
+KernelLock::KernelLock(KernelLock &&other) noexcept
 {
-    if (m_handle)
-        return true;
-    HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(m_path.utf16()), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    OVERLAPPED whole{};
-    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
-        CloseHandle(handle);
-        return false;
+    *this = std::move(other);
+}
+
+KernelLock &KernelLock::operator=(KernelLock &&other) noexcept
+{
+    if (this != &other) {
+        unlock();
+        m_path = std::move(other.m_path);
+        m_error = std::move(other.m_error);
+        m_handle = std::exchange(other.m_handle, kNoHandle);
     }
-    m_handle = handle;
-    return true;
+    return *this;
 }
 
 void KernelLock::unlock()
 {
-    if (!m_handle)
-        return;
-    CloseHandle(static_cast<HANDLE>(m_handle)); // closing releases the lock
-    m_handle = nullptr;
+    if (m_handle != kNoHandle)
+        closeFile(m_handle);
+    m_handle = kNoHandle;
 }
 
-bool KernelLock::isLocked() const { return m_handle != nullptr; }
-#else
-bool KernelLock::tryLock()
+KernelLock::Result KernelLock::tryLock(const QString &path, Mode mode, bool create)
 {
-    if (m_fd >= 0)
-        return true;
-    // Never truncated: a lock file of an older version of the program may
-    // still be there, and its contents mean nothing now.
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    // flock, not a record lock: a record lock would be dropped as soon as any
-    // other descriptor of the file in this process is closed. Over NFS the
-    // kernel maps it to the server's lock, which the other machine sees.
-    int result;
-    do
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        ::close(fd);
-        return false;
+    unlock();
+    m_path = path;
+    m_error.clear();
+    const QString name = QFileInfo(path).fileName();
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        QString reason;
+        const Handle handle = openFile(path, create, &reason);
+        if (handle == kNoHandle) {
+            m_error = QStringLiteral("cannot open %1: %2").arg(name, reason);
+            return Result::Failed;
+        }
+        const Taken taken = lockFile(handle, mode, &reason);
+        if (taken != Taken::Yes) {
+            closeFile(handle);
+            if (taken == Taken::Busy)
+                return Result::Busy;
+            m_error = QStringLiteral("cannot lock %1: %2").arg(name, reason);
+            return Result::Failed;
+        }
+        if (sameFile(handle, path)) {
+            m_handle = handle;
+            return Result::Locked;
+        }
+        closeFile(handle);
     }
-    m_fd = fd;
-    return true;
+    m_error = QStringLiteral("%1 keeps being replaced").arg(name);
+    return Result::Failed;
 }
 
-void KernelLock::unlock()
+bool KernelLock::removeUnlessLocked(const QString &path)
 {
-    if (m_fd < 0)
-        return;
-    ::close(m_fd); // closing the only descriptor releases the lock
-    m_fd = -1;
+    KernelLock lock;
+    if (lock.tryLock(path, Mode::Exclusive, false) != Result::Locked)
+        return !QFileInfo::exists(path);
+    return removeFile(path);
 }
-
-bool KernelLock::isLocked() const { return m_fd >= 0; }
-#endif

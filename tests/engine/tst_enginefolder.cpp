@@ -1,5 +1,5 @@
 #include "engine/enginefolder.h"
-#include "platform/filelock.h"
+#include "platform/kernellock.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,8 +137,8 @@ void TestEngineFolder::markedEngineIsNotDeleted()
     QString error;
     QVERIFY2(folder.install(stage(folder.path(), QStringLiteral("2025.04.30")), QStringLiteral("2025.04.30"), {}, &error),
              qPrintable(error));
-    FileLock mark;
-    QCOMPARE(mark.tryLock(folder.current(), FileLock::Mode::Shared, false), FileLock::Result::Locked);
+    KernelLock mark;
+    QCOMPARE(mark.tryLock(folder.current(), KernelLock::Mode::Shared, false), KernelLock::Result::Locked);
     for (const QString version : {QStringLiteral("2025.11.12"), QStringLiteral("2026.12.06")})
         QVERIFY2(folder.install(stage(folder.path(), version), version, {}, &error), qPrintable(error));
     QCOMPARE(QDir(folder.path()).entryList({"yt-dlp-*"}, QDir::Files),

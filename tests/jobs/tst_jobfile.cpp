@@ -121,6 +121,24 @@ bool holdLock(QProcess &holder, const QString &path)
     return holder.waitForReadyRead(10000) && holder.readAll().startsWith("held");
 }
 
+// Runs this test function again as the user nobody, on the store at `path`.
+void asAnotherUser(const QString &path)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        QSKIP("running as root, and setpriv (util-linux) to run as another user is missing");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLOW_TEST_UNOPENABLE_LOCK"), path);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                          QCoreApplication::applicationFilePath(), QString::fromLatin1(QTest::currentTestFunction())});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+}
+
 // A file of three sound records, with `change` applied to the second one's JSON.
 QByteArray fileWithSecondRecord(const std::function<void(QJsonObject &)> &change)
 {
@@ -148,6 +166,8 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 } // namespace
+
+using Opened = JobStore::Opened;
 
 class TestJobFile : public QObject {
     Q_OBJECT
@@ -433,12 +453,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("jobs.json"));
         auto first = std::make_unique<JobStore>(path);
-        QVERIFY(first->open());
+        QCOMPARE(first->open(), Opened::Writer);
         first->save({sampleJob(QStringLiteral("first"))});
         first->flush();
 
         JobStore second(path);
-        QVERIFY(!second.open());
+        QCOMPARE(second.open(), Opened::HeldByAnotherCopy);
         QVERIFY(!second.isWriter());
         QVERIFY(second.load().jobs.isEmpty()); // the first copy's jobs are not taken over
         second.save({});
@@ -447,7 +467,7 @@ private slots:
 
         first.reset();
         JobStore third(path);
-        QVERIFY(third.open());
+        QCOMPARE(third.open(), Opened::Writer);
         QCOMPARE(titles(third.load().jobs), QStringList{QStringLiteral("first")});
     }
 
@@ -476,7 +496,7 @@ private slots:
         QVERIFY(writeFile(path, encodeJobs({sampleJob(QStringLiteral("kept"))})));
 
         JobStore store(path);
-        QVERIFY(store.open());
+        QCOMPARE(store.open(), Opened::Writer);
         QCOMPARE(titles(store.load().jobs), QStringList{QStringLiteral("kept")});
         QCOMPARE(filesIn(dir.path()), QStringList({QStringLiteral("jobs.json"), QStringLiteral("jobs.json.Ab12Cd"),
                                                    QStringLiteral("jobs.json.backup"), QStringLiteral("jobs.json.lock")}));
@@ -561,11 +581,39 @@ private slots:
         QProcess holder;
         QVERIFY(holdLock(holder, path + QStringLiteral(".lock")));
         JobStore blocked(path);
-        QVERIFY(!blocked.open());
+        QCOMPARE(blocked.open(), Opened::HeldByAnotherCopy);
         ::kill(pid_t(holder.processId()), SIGKILL);
         QVERIFY(holder.waitForFinished(10000));
         JobStore next(path);
-        QVERIFY(next.open());
+        QCOMPARE(next.open(), Opened::Writer);
+    }
+
+    // A lock file left by a start as another user (root, after one sudo
+    // start) is not another running copy: the store says what is wrong. Run
+    // as root, the check runs again as a throw-away user, for whom root's
+    // file is what it is for the user.
+    void aLockFileThatCannotBeOpenedIsToldAsSuch()
+    {
+        const QString given = qEnvironmentVariable("QUILLOW_TEST_UNOPENABLE_LOCK");
+        QTemporaryDir dir;
+        const QString path = given.isEmpty() ? dir.filePath(QStringLiteral("jobs.json")) : given;
+        if (given.isEmpty()) {
+            QVERIFY(writeFile(path + QStringLiteral(".lock"), QByteArray()));
+            QVERIFY(QFile::setPermissions(path + QStringLiteral(".lock"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            if (geteuid() == 0) {
+                QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                              | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                              | QFileDevice::ExeOther));
+                asAnotherUser(path);
+                return;
+            }
+            // The user's own file, made unreadable: as root's is to the user.
+            QVERIFY(QFile::setPermissions(path + QStringLiteral(".lock"), QFileDevice::Permissions()));
+        }
+        JobStore store(path);
+        QCOMPARE(store.open(), Opened::Failed);
+        QCOMPARE(store.errorString(), QStringLiteral("cannot open jobs.json.lock: permission denied"));
+        QVERIFY(!store.isWriter());
     }
 
     // The last write of a run lets the lock go: the next start writes at once,
@@ -575,12 +623,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("jobs.json"));
         JobStore first(path);
-        QVERIFY(first.open());
+        QCOMPARE(first.open(), Opened::Writer);
         first.save({sampleJob(QStringLiteral("last"))});
         QVERIFY(first.close(10000));
         QVERIFY(!first.isWriter());
         JobStore next(path);
-        QVERIFY(next.open());
+        QCOMPARE(next.open(), Opened::Writer);
         QCOMPARE(titles(next.load().jobs), QStringList{QStringLiteral("last")});
         first.save({}); // nothing is written after the close
         first.flush();

@@ -8,7 +8,7 @@
 #include "engine/jsruntimefinder.h"
 #include "engine/update/signaturecheck.h"
 #include "engine/update/updatelocks.h"
-#include "platform/filelock.h"
+#include "platform/kernellock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,14 +63,14 @@ EngineUpdater::Outcome EngineUpdater::run()
     // file naming a process id would take a new process of the same id (in
     // a sandbox of its own, every start) for a live holder, and an age
     // would take a slow update for a dead one.
-    FileLock lock;
-    const FileLock::Result locked = lock.tryLock(m_folder.path() + QStringLiteral("/update.lock"),
-                                                 FileLock::Mode::Exclusive, true);
-    if (locked != FileLock::Result::Locked) {
-        outcome.lines << line(locked == FileLock::Result::Busy
+    KernelLock lock;
+    const KernelLock::Result locked = lock.tryLock(m_folder.path() + QStringLiteral("/update.lock"),
+                                                 KernelLock::Mode::Exclusive, true);
+    if (locked != KernelLock::Result::Locked) {
+        outcome.lines << line(locked == KernelLock::Result::Busy
                                   ? QStringLiteral("update skipped: another update is running")
-                                  : QStringLiteral("update failed: cannot write in %1; the engine in use stays")
-                                        .arg(m_folder.path()));
+                                  : QStringLiteral("update failed: %1 (in %2); the engine in use stays")
+                                        .arg(lock.errorString(), m_folder.path()));
         return outcome;
     }
     removeStaleDownloads();
