@@ -1,5 +1,5 @@
 // Pasted lists against our test site on 127.0.0.1 (run by hand):
-//   bench_lists [feed] [paged] [rows]     the parts named, all three without any
+//   bench_lists [feed] [paged] [rows] [archive]   the parts named, all without any
 // Each part runs in a fresh process of its own, with its own test site, so
 // that what one part leaves in memory is no part of the next; the settings
 // and data live in a temporary folder, never the user's.
@@ -18,11 +18,20 @@
 //          are made (goal < 50 ms), and the window's response, a posted event
 //          and a click on a row's close button, against the idle window
 //          (goal <= 1.1x)
+//   archive a 50-entry feed with a 200,000-line download archive for the
+//          folder, 10 of its entries in it: paste to the dialog showing all
+//          entries with those 10 marked, against the same into a folder
+//          without an archive (fresh windows, alternating, medians of 5;
+//          goal <= 1.1x); then the other 40 downloaded, 3 at a time, and the
+//          GUI thread's longest stall from Enter until the last is recorded
+//          (goal < 16 ms), with and without that archive
 // Figures go to standard output; nothing is asserted.
 #include "app/applicationcontext.h"
 #include "app/firstframe.h"
 #include "app/window.h"
 #include "benchsupport.h"
+#include "formats/formatdialog.h"
+#include "jobs/downloadarchive.h"
 #include "engine/mediaengine.h"
 #include "lists/entrymodel.h"
 #include "lists/listdialog.h"
@@ -36,6 +45,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,7 +121,7 @@ struct ListTimes {
 };
 
 ListTimes pasteAndWatch(Window &w, const QString &address, int expected, const std::function<void(ListDialog &)> &atEnd,
-                        bool workersEnd = true)
+                        bool workersEnd = true, const std::function<bool(ListDialog &)> &complete = {})
 {
     ListTimes times;
     QElapsedTimer clock;
@@ -127,7 +137,7 @@ ListTimes pasteAndWatch(Window &w, const QString &address, int expected, const s
             return;
         if (times.firstMs < 0)
             times.firstMs = clock.nsecsElapsed() / 1e6;
-        if (!dialog->readingFinished() || dialog->model()->rowCount() < expected)
+        if (!dialog->readingFinished() || dialog->model()->rowCount() < expected || (complete && !complete(*dialog)))
             return;
         times.allMs = clock.nsecsElapsed() / 1e6;
         watch.stop();
@@ -291,6 +301,7 @@ public:
                 m_longest = now - m_last;
                 m_at = now - m_start;
             }
+            m_over16 += now - m_last >= 16;
             m_last = now;
         });
     }
@@ -302,10 +313,12 @@ public:
     void stop() { m_timer.stop(); }
     double longestMs() const { return m_longest; }
     double atMs() const { return m_at; }
+    int over16() const { return m_over16; } // gaps of a frame or more
 
 private:
     QTimer m_timer;
     double m_start = 0, m_last = 0, m_longest = 0, m_at = 0;
+    int m_over16 = 0;
 };
 
 // An event posted to the GUI thread: how long it waits to be handled.
@@ -468,6 +481,129 @@ int rows()
     return 0;
 }
 
+// ---- archive: a long download archive beside a short list ----
+
+const int kArchiveEntries = 50;
+const int kArchiveLines = 200000;
+const int kArchived = 10; // entries of the feed already in the archive
+const int kArchiveRuns = 5;
+
+// Years of use: lines of the shape the engine writes, and the first entries of the feed among them.
+bool writeLongArchive(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes;
+    bytes.reserve(kArchiveLines * 20);
+    for (int i = 0; i < kArchiveLines - kArchived; ++i)
+        bytes += "youtube " + QByteArray::number(quint64(i) * 2654435761u % 100000000000u, 36).rightJustified(11, '0') + '\n';
+    for (int k = 1; k <= kArchived; ++k)
+        bytes += "generic entry-" + QByteArray::number(k) + '\n';
+    return file.write(bytes) == bytes.size();
+}
+
+int markedIn(ListDialog &d)
+{
+    int marked = 0;
+    for (int row = 0; row < d.model()->rowCount(); ++row)
+        marked += d.model()->isDownloaded(row);
+    return marked;
+}
+
+// Paste to the dialog complete: every entry shown, the reading done and the
+// archive's marks in; with `download`, Enter, and then the longest stall until
+// every chosen entry has completed and its row's end is taken.
+struct ArchiveRun {
+    double dialogMs = -1;
+    double stallMs = -1;
+    double stallAtMs = -1;
+    int stallsOver16 = 0;
+    double downloadedMs = -1;
+};
+
+ArchiveRun archiveRun(const QString &address, const QString &folder, int marks, bool download)
+{
+    ArchiveRun run;
+    FormatDialog::globalPath = folder;
+    countRowsFromOne(); // a new window counts its rows from 1
+    Window w;
+    startLikeTheProgram(w);
+    StallWatch stall;
+    double pressedAt = 0;
+    const ListTimes times = pasteAndWatch(w, address, kArchiveEntries, [&](ListDialog &d) {
+        if (!download) {
+            pressKey(d, Qt::Key_Escape);
+            return;
+        }
+        stall.start();
+        pressedAt = monotonicMs();
+        pressKey(d, Qt::Key_Return); // the entries not in the archive are ticked
+    }, !download, [marks](ListDialog &d) { return markedIn(d) == marks; });
+    if (!times.row)
+        return run;
+    run.dialogMs = times.allMs;
+    if (download) {
+        const int chosen = kArchiveEntries - marks;
+        auto completed = [&] {
+            int done = 0;
+            for (int row = times.row + 1; row <= w.listWidget->count(); ++row)
+                done += rowCompleted(w, row);
+            return done;
+        };
+        if (!waitUntil([&] { return completed() == chosen; }, 5 * kBound))
+            return std::printf("only %d of %d entries completed\n", completed(), chosen), run;
+        run.downloadedMs = monotonicMs() - pressedAt;
+        settle(500); // the last ends recorded
+        stall.stop();
+        run.stallMs = stall.longestMs();
+        run.stallAtMs = stall.atMs();
+        run.stallsOver16 = stall.over16();
+        waitForWorkers(w);
+    }
+    return run;
+}
+
+int archive()
+{
+    TestSite site;
+    if (!site.isRunning())
+        return std::printf("%s\n", qPrintable(site.errorText())), 1;
+    const QString address = site.url(QStringLiteral("/feed.xml?n=%1").arg(kArchiveEntries));
+    QTemporaryDir withArchive, without;
+    const QString archivePath = DownloadArchive::pathFor(withArchive.path(), QString());
+    if (!writeLongArchive(archivePath))
+        return std::printf("cannot write %s\n", qPrintable(archivePath)), 1;
+    QList<double> ours, bare;
+    for (int run = 0; run < kArchiveRuns; ++run) {
+        const ArchiveRun a = archiveRun(address, withArchive.path(), kArchived, false);
+        const ArchiveRun b = archiveRun(address, without.path(), 0, false);
+        if (a.dialogMs < 0 || b.dialogMs < 0)
+            return std::printf("the dialog did not come complete\n"), 1;
+        ours << a.dialogMs;
+        bare << b.dialogMs;
+        std::printf("run %d: with the archive %.0f ms, without %.0f ms\n", run + 1, a.dialogMs, b.dialogMs);
+    }
+    std::printf("%d-entry list, paste -> dialog complete (medians of %d): with a %d-line archive %.0f ms, "
+                "without %.0f ms: %.2fx (goal <= 1.1)\n", kArchiveEntries, kArchiveRuns, kArchiveLines,
+                median(ours), median(bare), median(ours) / median(bare));
+    const ArchiveRun a = archiveRun(address, withArchive.path(), kArchived, true);
+    QTemporaryDir other;
+    const ArchiveRun b = archiveRun(address, other.path(), 0, true);
+    if (a.stallMs < 0 || b.stallMs < 0)
+        return 1;
+    std::printf("GUI thread's longest stall from Enter until the entries completed (goal < 16 ms):\n"
+                "  with the archive %.1f ms, %.0f ms after Enter, %d gaps of 16 ms or more (%d entries in %.0f ms)\n"
+                "  without          %.1f ms, %.0f ms after Enter, %d gaps of 16 ms or more (%d entries in %.0f ms)\n",
+                a.stallMs, a.stallAtMs, a.stallsOver16, kArchiveEntries - kArchived, a.downloadedMs, b.stallMs,
+                b.stallAtMs, b.stallsOver16, kArchiveEntries, b.downloadedMs);
+    QFile file(archivePath);
+    if (file.open(QIODevice::ReadOnly))
+        std::printf("archive: %d lines after the downloads\n", int(file.readAll().count('\n')));
+    return 0;
+}
+
 // ---- the parent: a settings folder of its own, a process per part ----
 
 bool runPart(const QString &part)
@@ -502,7 +638,10 @@ int main(int argc, char **argv)
     ApplicationContext context(argc, argv, QStringLiteral("Quillow Video Downloader"), QStringLiteral("bench"));
     if (child) {
         const QString part = QString::fromLatin1(argv[2]);
-        const int code = part == QLatin1String("feed") ? feed() : part == QLatin1String("paged") ? paged() : rows();
+        const int code = part == QLatin1String("feed")      ? feed()
+                         : part == QLatin1String("paged")   ? paged()
+                         : part == QLatin1String("archive") ? archive()
+                                                            : rows();
         std::fflush(stdout);
         // Workers may still be held inside the engine; the program's own way out.
         exitNow(code);
@@ -510,7 +649,8 @@ int main(int argc, char **argv)
     setSetting(QStringLiteral("lists/requestSleep"), 0);
     QStringList parts = QCoreApplication::arguments().mid(1);
     if (parts.isEmpty())
-        parts = QStringList{QStringLiteral("feed"), QStringLiteral("paged"), QStringLiteral("rows")};
+        parts = QStringList{QStringLiteral("feed"), QStringLiteral("paged"), QStringLiteral("rows"),
+                            QStringLiteral("archive")};
     QElapsedTimer all;
     all.start();
     for (const QString &part : parts) {
