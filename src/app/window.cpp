@@ -1,4 +1,5 @@
 #include "app/window.h"
+#include "jobs/archives.h"
 #include "app/titlewidget.h"
 #include "jobs/rowshelf.h"
 #include "workers/downloadthread.h"
@@ -22,6 +23,7 @@ Window::Window() : QWidget(nullptr)
     title = new TitleWidget(this);
     title->setGeometry(0, 0, 1200, 39);
     m_rowShelf = new RowShelf(listWidget);
+    m_archives = new Archives(this);
     setUpConveniences();
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class Archives;
 class DesktopNotifier;
 class Download;
 class FormatDialog;
@@ -87,6 +88,8 @@ public:
     // rows kept there, unless another running copy keeps them.
     void keepJobs(const QString &file);
     const JobStore *jobStore() const;
+    // The download archives of the lists' folders, read and written off this thread.
+    Archives *archives() const { return m_archives; }
 
 public slots:
     void buttonclicked();
@@ -208,6 +211,7 @@ private:
     void entryAnalysisFailed(int row);
     void downloadEnded(int row, QThread *worker);
     void listRowEnded(int row, bool completed);
+    void readArchiveAhead();
     void recordInArchive(int row);
     bool isListRow(int row) const { return m_listRows.contains(row); }
     std::optional<KeptJob> keptWaitingJobAt(int index) const;
@@ -234,6 +238,7 @@ private:
     QSet<int> m_completionAnnounced;
     DesktopNotifier *m_notifier = nullptr;
     RowShelf *m_rowShelf = nullptr; // puts the rows' panels into listWidget
+    Archives *m_archives = nullptr;
     std::shared_ptr<JobStore> m_jobStore;
     QTimer *m_progressSave = nullptr;
     QTimer *m_stateSave = nullptr; // the next turn of the event loop

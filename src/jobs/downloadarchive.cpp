@@ -1,48 +1,14 @@
 #include "jobs/downloadarchive.h"
 #include "platform/kernellock.h"
 #include "platform/userdatafolder.h"
-#include "platform/wholefile.h"
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
-#include <optional>
 
 namespace {
-// Another program holds the lock only while it rewrites one file.
-constexpr int kLockWaitMs = 10000;
-constexpr unsigned long kLockRetryMs = 5;
-
-// The file's bytes; empty for a missing file; nullopt for one that cannot
-// be read, is too large or is no regular file (a pipe would block us).
-std::optional<QByteArray> readBounded(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return QByteArray();
-    if (!info.isFile() || info.size() > DownloadArchive::kLargestArchive)
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.read(DownloadArchive::kLargestArchive + 1);
-    if (bytes.size() > DownloadArchive::kLargestArchive || file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
-QSet<QString> idsIn(const QByteArray &bytes)
-{
-    QSet<QString> ids;
-    for (const QByteArray &line : bytes.split('\n')) {
-        const QString id = QString::fromUtf8(line).trimmed();
-        if (!id.isEmpty())
-            ids.insert(id);
-    }
-    return ids;
-}
+// Enough of the last bytes read to tell the same file from one written anew.
+constexpr int kLastLineKept = 128;
 
 // Makes each missing folder of `path` private to the user.
 bool makeFolder(const QString &path)
@@ -56,17 +22,15 @@ bool makeFolder(const QString &path)
     return true;
 }
 
-bool lockWithin(KernelLock &lock, const QString &path, int milliseconds)
+// What the path holds, when it is no archive to read or add to.
+QString notAnArchive(const QFileInfo &info)
 {
-    const QDeadlineTimer deadline(milliseconds);
-    while (lock.tryLock(path, KernelLock::Mode::Exclusive, true) != KernelLock::Result::Locked) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(kLockRetryMs);
-    }
-    return true;
+    if (!info.isFile())
+        return QStringLiteral("%1 is no regular file").arg(info.fileName());
+    if (info.size() > DownloadArchive::kLargestArchive)
+        return QStringLiteral("%1 is larger than %2 MiB").arg(info.fileName()).arg(DownloadArchive::kLargestArchive >> 20);
+    return QString();
 }
-
 } // namespace
 
 DownloadArchive::DownloadArchive(const QString &path) : m_path(path) {}
@@ -85,34 +49,129 @@ QString DownloadArchive::idOf(const QString &extractorKey, const QString &videoI
     return extractorKey.toLower() + QLatin1Char(' ') + videoId;
 }
 
-QSet<QString> DownloadArchive::load() const
+DownloadArchive::Status DownloadArchive::fail(const QString &error)
 {
-    return idsIn(readBounded(m_path).value_or(QByteArray()));
+    m_error = error;
+    return Status::Failed;
 }
 
-bool DownloadArchive::contains(const QString &id) const
+DownloadArchive::Status DownloadArchive::read(ArchiveIds *ids, bool *whole)
 {
-    return load().contains(id.trimmed());
+    *whole = false;
+    m_error.clear();
+    const QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink()) {
+        // Gone: nothing is recorded any more.
+        *whole = m_seenSize != 0;
+        m_read = m_seenSize = 0;
+        m_lastBytes.clear();
+        return Status::Done;
+    }
+    const QString wrong = notAnArchive(info);
+    if (!wrong.isEmpty())
+        return fail(wrong);
+    if (info.size() == m_seenSize && info.lastModified() == m_seenTime)
+        return Status::Done;
+    KernelLock lock;
+    switch (lock.tryLock(m_path, KernelLock::Mode::Shared, false)) {
+    case KernelLock::Result::Busy:
+        return Status::Busy;
+    case KernelLock::Result::Failed:
+        return fail(lock.errorString());
+    case KernelLock::Result::Locked:
+        break;
+    }
+    return readLocked(ids, whole);
 }
 
-bool DownloadArchive::record(const QString &id)
+DownloadArchive::Status DownloadArchive::readLocked(ArchiveIds *ids, bool *whole)
 {
+    *whole = false;
+    const QFileInfo info(m_path);
+    const QString wrong = notAnArchive(info);
+    if (!wrong.isEmpty())
+        return fail(wrong);
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read %1").arg(info.fileName()));
+    bool fromStart = m_seenSize < 0 || file.size() < m_read;
+    if (!fromStart && !m_lastBytes.isEmpty())
+        fromStart = !file.seek(m_read - m_lastBytes.size()) || file.read(m_lastBytes.size()) != m_lastBytes;
+    if (fromStart) {
+        m_read = 0;
+        m_lastBytes.clear();
+        *whole = true;
+    }
+    if (!file.seek(m_read))
+        return fail(QStringLiteral("cannot read %1").arg(info.fileName()));
+    const QByteArray bytes = file.read(kLargestArchive - m_read);
+    if (file.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("cannot read %1").arg(info.fileName()));
+    // Only whole lines: what follows the last newline is still being written, or was cut short.
+    const int end = bytes.lastIndexOf('\n') + 1;
+    if (*whole)
+        ids->reserve(int(bytes.count('\n')));
+    int from = 0;
+    while (from < end) {
+        const int to = bytes.indexOf('\n', from);
+        ids->insertUtf8(bytes.constData() + from, to - from);
+        from = to + 1;
+    }
+    m_lastBytes = (m_lastBytes + bytes.left(end)).right(kLastLineKept);
+    m_read += end;
+    m_seenSize = m_read + (bytes.size() - end);
+    m_seenTime = info.lastModified();
+    return Status::Done;
+}
+
+DownloadArchive::Status DownloadArchive::record(const QString &id, ArchiveIds *ids, bool *whole)
+{
+    *whole = false;
+    m_error.clear();
     const QString line = id.trimmed();
     // A line break would make the id two lines of the file.
     if (line.isEmpty() || line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
-        return false;
-    if (!makeFolder(QFileInfo(m_path).absolutePath()))
-        return false;
+        return fail(QStringLiteral("\"%1\" is no archive line").arg(id));
+    const QFileInfo info(m_path);
+    if (!makeFolder(info.absolutePath()))
+        return fail(QStringLiteral("cannot make the folder %1").arg(info.absolutePath()));
+    if (info.exists() || info.isSymLink()) {
+        const QString wrong = notAnArchive(info);
+        if (!wrong.isEmpty())
+            return fail(wrong);
+    }
     KernelLock lock;
-    if (!lockWithin(lock, m_path + QStringLiteral(".lock"), kLockWaitMs))
-        return false;
-    std::optional<QByteArray> bytes = readBounded(m_path);
-    if (!bytes)
-        return false;
-    if (idsIn(*bytes).contains(line))
-        return true;
-    if (!bytes->isEmpty() && !bytes->endsWith('\n'))
-        bytes->append('\n');
-    bytes->append(line.toUtf8()).append('\n');
-    return writeWholeFile(m_path, *bytes);
+    switch (lock.tryLock(m_path, KernelLock::Mode::Exclusive, true)) {
+    case KernelLock::Result::Busy:
+        return Status::Busy;
+    case KernelLock::Result::Failed:
+        return fail(lock.errorString());
+    case KernelLock::Result::Locked:
+        break;
+    }
+    const Status taken = readLocked(ids, whole);
+    if (taken != Status::Done)
+        return taken;
+    if (ids->contains(line))
+        return Status::Done;
+    QFile file(m_path);
+    // Unbuffered: a write that fails is undone here, not tried again when the file closes.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return fail(QStringLiteral("cannot write to %1").arg(info.fileName()));
+    const qint64 before = file.size();
+    // A last line cut short stays a line of its own, never the start of this one.
+    QByteArray bytes = before > m_read ? QByteArray("\n") : QByteArray();
+    bytes += line.toUtf8() + '\n';
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        // Nobody else writes while the lock is held: what was there before stays, whole.
+        file.resize(before);
+        return fail(QStringLiteral("cannot write to %1: %2").arg(info.fileName(), why));
+    }
+    file.close();
+    m_read = before + bytes.size();
+    m_lastBytes = (m_lastBytes + bytes).right(kLastLineKept);
+    m_seenSize = m_read;
+    m_seenTime = QFileInfo(m_path).lastModified();
+    return Status::Done;
 }

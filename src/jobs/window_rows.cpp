@@ -54,6 +54,7 @@ void Window::takeSingle(const QString &text)
 
 int Window::addRow(const QString &address, bool analyseNow)
 {
+    readArchiveAhead();
     appendRow(address, false);
     if (analyseNow)
         startAnalysis(rowFormat);

@@ -22,12 +22,9 @@ void EntryModel::append(const QList<ListEntry> &entries)
     emit tickedCountChanged(m_tickedCount);
 }
 
-void EntryModel::setDownloaded(const QSet<QString> &archiveIds)
+void EntryModel::setDownloaded(const Recorded &recorded)
 {
-    m_downloaded = archiveIds;
-    m_downloadedIds.clear();
-    for (const QString &line : archiveIds)
-        m_downloadedIds.insert(line.section(QLatin1Char(' '), 1));
+    m_recorded = recorded;
     for (int row = 0; row < m_entries.size(); ++row) {
         if (isDownloaded(row))
             m_ticked[row] = false;
@@ -38,12 +35,7 @@ void EntryModel::setDownloaded(const QSet<QString> &archiveIds)
 bool EntryModel::isDownloaded(int row) const
 {
     const QString &id = m_entries.at(row).archiveId;
-    if (id.isEmpty())
-        return false;
-    // An entry the list gave without its extractor is known by its id alone.
-    if (id.startsWith(QLatin1String("? ")))
-        return m_downloadedIds.contains(id.mid(2));
-    return m_downloaded.contains(id);
+    return !id.isEmpty() && m_recorded && m_recorded(id);
 }
 
 void EntryModel::tickAll(bool on)

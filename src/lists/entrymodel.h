@@ -1,8 +1,8 @@
 #pragma once
 #include "lists/listentry.h"
 #include <QAbstractTableModel>
-#include <QSet>
 #include <QVector>
+#include <functional>
 
 class EntryRange;
 
@@ -18,8 +18,11 @@ public:
     explicit EntryModel(QObject *parent = nullptr);
 
     void append(const QList<ListEntry> &entries);
-    // Archive ids of what was downloaded already; marks (and unticks) those entries.
-    void setDownloaded(const QSet<QString> &archiveIds);
+    // Whether an archive id was downloaded already.
+    using Recorded = std::function<bool(const QString &archiveId)>;
+    // Marks (and unticks) the entries downloaded already, and the entries
+    // that come later.
+    void setDownloaded(const Recorded &recorded);
 
     void tickAll(bool on);
     void tickRange(const EntryRange &range);
@@ -43,7 +46,6 @@ private:
 
     QVector<ListEntry> m_entries;
     QVector<bool> m_ticked;
-    QSet<QString> m_downloaded;
-    QSet<QString> m_downloadedIds; // the id part of each line
+    Recorded m_recorded;
     int m_tickedCount = 0;
 };

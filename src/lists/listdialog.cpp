@@ -2,6 +2,8 @@
 #include "app/dropshadow.h"
 #include "app/imagepath.h"
 #include "formats/formatdialog.h"
+#include "jobs/archiveindex.h"
+#include "jobs/archives.h"
 #include "jobs/downloadarchive.h"
 #include "jobs/entryrange.h"
 #include "lists/entrymodel.h"
@@ -56,8 +58,8 @@ const QList<int> &ListDialog::heightLadder()
     return ladder;
 }
 
-ListDialog::ListDialog(const QString &title, int maxEntries, const QString &archiveSetting)
-    : m_model(new EntryModel(this)), m_archiveSetting(archiveSetting), m_maxEntries(maxEntries)
+ListDialog::ListDialog(const QString &title, int maxEntries, const QString &archiveSetting, Archives *archives)
+    : m_model(new EntryModel(this)), m_archiveSetting(archiveSetting), m_archives(archives), m_maxEntries(maxEntries)
 {
     setObjectName(QStringLiteral("ListDialog"));
     setWindowTitle(title);
@@ -242,7 +244,20 @@ void ListDialog::rangeEdited(const QString &text)
 
 void ListDialog::markDownloaded()
 {
-    m_model->setDownloaded(DownloadArchive(DownloadArchive::pathFor(folder(), m_archiveSetting)).load());
+    disconnect(m_archiveReady);
+    disconnect(m_archiveChanged);
+    m_archive = m_archives ? m_archives->at(DownloadArchive::pathFor(folder(), m_archiveSetting)) : nullptr;
+    if (m_archive) {
+        m_archiveReady = connect(m_archive, &ArchiveIndex::ready, this, &ListDialog::archiveRead);
+        m_archiveChanged = connect(m_archive, &ArchiveIndex::changed, this, &ListDialog::archiveRead);
+    }
+    archiveRead();
+}
+
+void ListDialog::archiveRead()
+{
+    const QPointer<ArchiveIndex> archive = m_archive;
+    m_model->setDownloaded([archive](const QString &id) { return archive && archive->contains(id); });
 }
 
 void ListDialog::addEntries(const QList<ListEntry> &entries)

@@ -3,7 +3,10 @@
 #include "formats/rulechoice.h"
 #include "lists/listentry.h"
 #include <QDialog>
+#include <QPointer>
 
+class ArchiveIndex;
+class Archives;
 class EntryModel;
 class QCheckBox;
 class QComboBox;
@@ -22,7 +25,8 @@ public:
     // The heights a rule may name, highest first.
     static const QList<int> &heightLadder();
 
-    ListDialog(const QString &title, int maxEntries, const QString &archiveSetting);
+    // `archives` tells which entries were downloaded before, for the folder chosen.
+    ListDialog(const QString &title, int maxEntries, const QString &archiveSetting, Archives *archives);
 
     void addEntries(const QList<ListEntry> &entries);
     // The list's own count, when it gives one.
@@ -57,7 +61,10 @@ private:
     QWidget *buildSaveRow();
     void browseClick();
     void rangeEdited(const QString &text);
+    // Takes the archive of the folder now chosen, and marks what it holds,
+    // again once it has been read and whenever it changes.
     void markDownloaded();
+    void archiveRead();
     void showCount();
 
     EntryModel *m_model = nullptr;
@@ -70,6 +77,10 @@ private:
     QLineEdit *m_folder = nullptr;
     QPushButton *m_download = nullptr;
     QString m_archiveSetting;
+    Archives *m_archives = nullptr;
+    QPointer<ArchiveIndex> m_archive;
+    QMetaObject::Connection m_archiveReady;
+    QMetaObject::Connection m_archiveChanged;
     int m_maxEntries = 0;
     int m_expected = -1;
     bool m_done = false;

@@ -91,7 +91,7 @@ void Window::openListDialog(int row)
     const std::shared_ptr<ListRead> read = m_listReads.value(row);
     if (!read)
         return;
-    ListDialog dialog(read->title, read->settings.maxEntries, read->settings.archive);
+    ListDialog dialog(read->title, read->settings.maxEntries, read->settings.archive, m_archives);
     read->dialog = &dialog;
     if (read->expected >= 0)
         dialog.setExpectedCount(read->expected);

@@ -4,7 +4,10 @@
 #include "app/window.h"
 #include "desktop/desktopnotifier.h"
 #include "engine/engineinstance.h"
+#include "formats/formatdialog.h"
 #include "formats/rulechoice.h"
+#include "jobs/archiveindex.h"
+#include "jobs/archives.h"
 #include "jobs/downloadarchive.h"
 #include "jobs/outputtemplate.h"
 #include "jobs/rowshelf.h"
@@ -85,6 +88,14 @@ void Window::downloadEnded(int row, QThread *worker)
         startQueued();
 }
 
+// Should the address be a list, its dialog marks what the archive of the
+// folder it opens with holds: that is read while the address is analysed.
+void Window::readArchiveAhead()
+{
+    const QString folder = FormatDialog::globalPath.isEmpty() ? FormatDialog::desktopFolder() : FormatDialog::globalPath;
+    m_archives->at(DownloadArchive::pathFor(folder, ListSettings::read().archive));
+}
+
 void Window::recordInArchive(int row)
 {
     if (!isListRow(row))
@@ -93,9 +104,9 @@ void Window::recordInArchive(int row)
     // Only a whole line: an id without its extractor is no archive line.
     if (job.archiveId.isEmpty() || job.archiveId.startsWith(QLatin1String("? ")))
         return;
-    DownloadArchive archive(DownloadArchive::pathFor(job.folder, ListSettings::read().archive));
-    if (!archive.record(job.archiveId))
-        std::fprintf(stderr, "lists: could not record %s in the download archive\n", qPrintable(job.archiveId));
+    // Known at once; written in the background, and tried again there
+    // while another program holds the file.
+    m_archives->at(DownloadArchive::pathFor(job.folder, ListSettings::read().archive))->record(job.archiveId);
 }
 
 void Window::listRowEnded(int row, bool completed)

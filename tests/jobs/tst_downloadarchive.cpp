@@ -1,30 +1,38 @@
 // The record of what was downloaded from lists, in the engine's archive
-// format: reading a user's own file, adding to it without losing a line.
+// format: reading a user's own file, adding to it without losing a line,
+// and the set the window asks, read and written off its thread.
+#include "jobs/archiveindex.h"
+#include "jobs/archives.h"
 #include "jobs/downloadarchive.h"
 #include "platform/userdatafolder.h"
 #include "support/tmpfsmount.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <future>
 #include <optional>
 #include <sys/stat.h>
 
-using Ids = QSet<QString>;
-Q_DECLARE_METATYPE(Ids)
+using Status = DownloadArchive::Status;
+Q_DECLARE_METATYPE(DownloadArchive::Status)
 
 namespace {
+// CRLF, blank lines, blanks around a line, bytes that are no UTF-8, and a
+// last line without its newline: a write cut short.
 const QByteArray kUsersFile = "youtube dQw4w9WgXcQ\r\n\r\n  generic entry-3  \r\n\n\xff\xfe not ours\nvimeo 76979871";
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeFile(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return file.open(mode) && file.write(bytes) == bytes.size();
 }
 
 QByteArray readFile(const QString &path)
@@ -55,6 +63,37 @@ std::optional<T> withoutBlocking(const std::function<T()> &work)
         return std::nullopt;
     return future.get();
 }
+
+// Whether `ids` holds exactly `lines`.
+bool holdsExactly(const ArchiveIds &ids, const QStringList &lines)
+{
+    if (ids.size() != lines.size())
+        return false;
+    for (const QString &line : lines) {
+        if (!ids.contains(line))
+            return false;
+    }
+    return true;
+}
+
+// A process that holds an exclusive kernel lock on `path` itself, as the
+// engine does while it adds a line, until it is killed.
+bool holdLock(QProcess &holder, const QString &path)
+{
+    holder.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import fcntl,sys,time\n"
+                                 "f=open(sys.argv[1],'a'); fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                 "print('held', flush=True); time.sleep(60)\n"),
+                  path});
+    return holder.waitForReadyRead(10000) && holder.readAll().startsWith("held");
+}
+
+void endHolder(QProcess &holder)
+{
+    ::kill(pid_t(holder.processId()), SIGKILL);
+    holder.waitForFinished(10000);
+}
 } // namespace
 
 class TestDownloadArchive : public QObject {
@@ -63,48 +102,134 @@ private slots:
     void idsAreRead_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<Ids>("ids");
-        QTest::newRow("a user's file: CRLF, blank lines, blanks around, no last newline")
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("a user's file: CRLF, blank lines, blanks around; its last line cut short is not read")
             << kUsersFile
-            << Ids{"youtube dQw4w9WgXcQ", "generic entry-3", "vimeo 76979871", QString::fromUtf8("\xff\xfe not ours").trimmed()};
-        QTest::newRow("an empty file") << QByteArray() << Ids{};
-        QTest::newRow("blank lines only") << QByteArray("\r\n \n\t\n") << Ids{};
+            << QStringList{"youtube dQw4w9WgXcQ", "generic entry-3", QString::fromUtf8("\xff\xfe not ours").trimmed()};
+        QTest::newRow("the same file ending in its newline") << kUsersFile + "\n"
+            << QStringList{"youtube dQw4w9WgXcQ", "generic entry-3", QString::fromUtf8("\xff\xfe not ours").trimmed(),
+                           "vimeo 76979871"};
+        QTest::newRow("an empty file") << QByteArray() << QStringList{};
+        QTest::newRow("blank lines only") << QByteArray("\r\n \n\t\n") << QStringList{};
+        QTest::newRow("one line cut short") << QByteArray("youtube dQw4") << QStringList{};
     }
 
     void idsAreRead()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(Ids, ids);
+        QFETCH(QStringList, ids);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("archive.txt"));
         QVERIFY(writeFile(path, bytes));
-        const DownloadArchive archive(path);
-        QCOMPARE(archive.load(), ids);
-        for (const QString &id : std::as_const(ids))
-            QVERIFY(archive.contains(id));
-        QVERIFY(!archive.contains(QStringLiteral("youtube other")));
+        DownloadArchive archive(path);
+        ArchiveIds read;
+        bool whole = false;
+        QCOMPARE(archive.read(&read, &whole), Status::Done);
+        QVERIFY(whole);
+        QVERIFY(holdsExactly(read, ids));
+        QVERIFY(!read.contains(QStringLiteral("youtube other")));
     }
 
-    void noArchiveReadsEmpty_data()
+    // An entry a list gave without its extractor ("? <id>") is found by its
+    // id under any extractor; a line without a blank is no extractor's.
+    void anIdWithoutItsExtractor_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("a whole line") << "generic entry-3" << true;
+        QTest::newRow("another extractor's") << "youtube entry-3" << false;
+        QTest::newRow("the id under any extractor") << "? entry-3" << true;
+        QTest::newRow("an id of two words") << "? a b" << true;
+        QTest::newRow("an id nowhere") << "? entry-4" << false;
+        QTest::newRow("a line of one word, whole") << "lonely" << true;
+        QTest::newRow("a line of one word is no id") << "? lonely" << false;
+        QTest::newRow("blank") << " " << false;
+    }
+
+    void anIdWithoutItsExtractor()
+    {
+        QFETCH(QString, asked);
+        QFETCH(bool, found);
+        ArchiveIds ids;
+        for (const char *line : {"generic entry-3", "youtube dQw4w9WgXcQ", "odd a b", "lonely", ""})
+            ids.insert(QString::fromLatin1(line));
+        QCOMPARE(ids.size(), 4);
+        QCOMPARE(ids.contains(asked), found);
+    }
+
+    void noArchiveIsRead_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("no file") << "none";
-        QTest::newRow("a pipe, without blocking") << "fifo";
-        QTest::newRow("a folder") << "folder";
-        QTest::newRow("a file over the cap") << "large";
+        QTest::addColumn<Status>("status");
+        QTest::newRow("no file") << "none" << Status::Done;
+        QTest::newRow("a pipe, without blocking") << "fifo" << Status::Failed;
+        QTest::newRow("a folder") << "folder" << Status::Failed;
+        QTest::newRow("a file over the cap") << "large" << Status::Failed;
     }
 
-    void noArchiveReadsEmpty()
+    void noArchiveIsRead()
     {
         QFETCH(QString, kind);
+        QFETCH(Status, status);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("archive.txt"));
         QVERIFY(kind == QLatin1String("none") || makeThing(kind, path));
-        const std::optional<Ids> ids = withoutBlocking<Ids>([&] { return DownloadArchive(path).load(); });
-        if (!ids)
+        ArchiveIds ids;
+        const std::optional<Status> read = withoutBlocking<Status>([&] {
+            bool whole = false;
+            return DownloadArchive(path).read(&ids, &whole);
+        });
+        if (!read)
             writeFile(path, QByteArray()); // lets the blocked read end
-        QVERIFY2(ids, "reading blocked");
-        QVERIFY(ids->isEmpty());
+        QVERIFY2(read, "reading blocked");
+        QCOMPARE(*read, status);
+        QVERIFY(ids.isEmpty());
+    }
+
+    // Each read takes in what was added since; a file written anew, cut
+    // short or removed is read whole again, and one unchanged not at all.
+    void readsTakeInWhatChanged_data()
+    {
+        QTest::addColumn<QString>("how"); // what another program does to the file
+        QTest::addColumn<QByteArray>("then");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<QStringList>("read");
+        QTest::newRow("nothing changed") << "nothing" << QByteArray() << false << QStringList{};
+        QTest::newRow("a line added") << "append" << QByteArray("generic c\n") << false << QStringList{"generic c"};
+        QTest::newRow("a line being added") << "append" << QByteArray("generic c") << false << QStringList{};
+        QTest::newRow("written anew, the same size") << "anew" << QByteArray("generic x\ngeneric y\n") << true
+                                                     << QStringList{"generic x", "generic y"};
+        QTest::newRow("written anew, longer") << "anew" << QByteArray("generic x\ngeneric y\ngeneric z\n") << true
+                                              << QStringList{"generic x", "generic y", "generic z"};
+        QTest::newRow("cut short") << "anew" << QByteArray("generic a\n") << true << QStringList{"generic a"};
+        QTest::newRow("removed") << "remove" << QByteArray() << true << QStringList{};
+    }
+
+    void readsTakeInWhatChanged()
+    {
+        QFETCH(QString, how);
+        QFETCH(QByteArray, then);
+        QFETCH(bool, whole);
+        QFETCH(QStringList, read);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("archive.txt"));
+        QVERIFY(writeFile(path, "generic a\ngeneric b\n"));
+        DownloadArchive archive(path);
+        ArchiveIds first;
+        bool wasWhole = false;
+        QCOMPARE(archive.read(&first, &wasWhole), Status::Done);
+        QVERIFY(holdsExactly(first, {"generic a", "generic b"}));
+        QTest::qWait(20); // a time of its own for the change
+        if (how == QLatin1String("remove"))
+            QVERIFY(QFile::remove(path));
+        else if (how == QLatin1String("append"))
+            QVERIFY(writeFile(path, then, QIODevice::Append));
+        else if (how == QLatin1String("anew"))
+            QVERIFY(writeFile(path, then));
+        ArchiveIds next;
+        QCOMPARE(archive.read(&next, &wasWhole), Status::Done);
+        QCOMPARE(wasWhole, whole);
+        QVERIFY(holdsExactly(next, read));
     }
 
     void recordAddsTheLineOnce_data()
@@ -112,11 +237,12 @@ private slots:
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QByteArray>("after");
-        QTest::newRow("the user's lines stay byte for byte, the new one follows")
+        QTest::newRow("the user's lines stay byte for byte; the one cut short stays a line of its own")
             << kUsersFile << "youtube new" << kUsersFile + "\nyoutube new\n";
         QTest::newRow("after a last newline") << QByteArray("generic a\r\n") << "generic b"
                                               << QByteArray("generic a\r\ngeneric b\n");
         QTest::newRow("an empty file") << QByteArray() << "generic b" << QByteArray("generic b\n");
+        QTest::newRow("no file") << QByteArray("none") << "generic b" << QByteArray("generic b\n");
         QTest::newRow("a line already there, blanks and CR around it")
             << kUsersFile << "generic entry-3" << kUsersFile;
         QTest::newRow("an id given with blanks around it") << QByteArray() << " generic b " << QByteArray("generic b\n");
@@ -129,15 +255,18 @@ private slots:
         QFETCH(QByteArray, after);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("archive.txt"));
-        QVERIFY(writeFile(path, before));
+        QVERIFY(before == "none" || writeFile(path, before));
         DownloadArchive archive(path);
-        QVERIFY(archive.record(id));
-        QVERIFY(archive.record(id));
+        ArchiveIds read;
+        bool whole = false;
+        QCOMPARE(archive.record(id, &read, &whole), Status::Done);
         QCOMPARE(readFile(path), after);
-        QVERIFY(archive.contains(id));
-        // Replaced whole: nothing is left beside it but the lock.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList({QStringLiteral("archive.txt"), QStringLiteral("archive.txt.lock")}));
+        // Appended to in place: nothing is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("archive.txt")});
+        // A second program reads what the first wrote.
+        ArchiveIds again;
+        QCOMPARE(DownloadArchive(path).read(&again, &whole), Status::Done);
+        QVERIFY(again.contains(id));
     }
 
     void missingFoldersAreMadePrivate()
@@ -145,7 +274,9 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("data/archives"));
         DownloadArchive archive(folder + QStringLiteral("/one.txt"));
-        QVERIFY(archive.record(QStringLiteral("youtube a")));
+        ArchiveIds read;
+        bool whole = false;
+        QCOMPARE(archive.record(QStringLiteral("youtube a"), &read, &whole), Status::Done);
         QCOMPARE(readFile(archive.path()), QByteArray("youtube a\n"));
         for (const QString &made : {folder, dir.filePath(QStringLiteral("data"))}) {
             struct stat status {};
@@ -155,7 +286,7 @@ private slots:
     }
 
     // A full disk: the line is not added and the file stays as it was, whole,
-    // with nothing half written beside it; with room again it is added.
+    // with nothing half written beside it or at its end; with room again it is added.
     void aFullDiskKeepsTheArchiveWhole()
     {
         QTemporaryDir dir;
@@ -163,7 +294,9 @@ private slots:
         if (!disk.mounted())
             QSKIP(qPrintable(QStringLiteral("mounting a small tmpfs needs root: ") + disk.error()));
         const QString path = dir.filePath(QStringLiteral("archive.txt"));
-        QVERIFY(writeFile(path, kUsersFile));
+        // The file's last block full to its end: the line needs a new one.
+        const QByteArray before = kUsersFile + QByteArray(4096 - kUsersFile.size() % 4096, 'x');
+        QVERIFY(writeFile(path, before));
         QFile filler(dir.filePath(QStringLiteral("filler")));
         QVERIFY(filler.open(QIODevice::WriteOnly));
         // Every byte of it taken: the file system says no room is left.
@@ -175,13 +308,17 @@ private slots:
         filler.close();
         QCOMPARE(QStorageInfo(dir.path()).bytesFree(), qint64(0));
         DownloadArchive archive(path);
-        QVERIFY(!archive.record(QStringLiteral("youtube new")));
-        QCOMPARE(readFile(path), kUsersFile);
+        ArchiveIds read;
+        bool whole = false;
+        QCOMPARE(archive.record(QStringLiteral("youtube new"), &read, &whole), Status::Failed);
+        QVERIFY2(archive.errorString().startsWith(QLatin1String("cannot write to archive.txt")),
+                 qPrintable(archive.errorString()));
+        QCOMPARE(readFile(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList({QStringLiteral("archive.txt"), QStringLiteral("archive.txt.lock"), QStringLiteral("filler")}));
+                 QStringList({QStringLiteral("archive.txt"), QStringLiteral("filler")}));
         QVERIFY(filler.remove());
-        QVERIFY(archive.record(QStringLiteral("youtube new")));
-        QCOMPARE(readFile(path), kUsersFile + "\nyoutube new\n");
+        QCOMPARE(archive.record(QStringLiteral("youtube new"), &read, &whole), Status::Done);
+        QCOMPARE(readFile(path), before + "\nyoutube new\n");
     }
 
     void recordRefuses_data()
@@ -203,11 +340,15 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("archive.txt"));
         QVERIFY(kind == QLatin1String("none") || makeThing(kind, path));
         const QFileInfo before(path);
-        const std::optional<bool> recorded = withoutBlocking<bool>([&] { return DownloadArchive(path).record(id); });
+        const std::optional<Status> recorded = withoutBlocking<Status>([&] {
+            ArchiveIds read;
+            bool whole = false;
+            return DownloadArchive(path).record(id, &read, &whole);
+        });
         if (!recorded)
             writeFile(path, QByteArray());
         QVERIFY2(recorded, "recording blocked");
-        QVERIFY(!*recorded);
+        QCOMPARE(*recorded, Status::Failed);
         // What was there is left as it was.
         const QFileInfo after(path);
         QCOMPARE(after.exists(), before.exists());
@@ -215,27 +356,139 @@ private slots:
         QCOMPARE(after.size(), before.size());
     }
 
+    // While another program holds the lock on the file itself (the engine
+    // adding its line), neither a read nor a write waits for it.
+    void aLockHeldElsewhereIsBusy()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("archive.txt"));
+        QVERIFY(writeFile(path, "generic a\n"));
+        QProcess holder;
+        QVERIFY(holdLock(holder, path));
+        DownloadArchive archive(path);
+        ArchiveIds read;
+        bool whole = false;
+        const std::optional<Status> recorded =
+            withoutBlocking<Status>([&] { return archive.record(QStringLiteral("generic b"), &read, &whole); });
+        const std::optional<Status> readStatus =
+            withoutBlocking<Status>([&] { return DownloadArchive(path).read(&read, &whole); });
+        endHolder(holder);
+        QVERIFY2(recorded && readStatus, "waited for the lock");
+        QCOMPARE(*recorded, Status::Busy);
+        QCOMPARE(*readStatus, Status::Busy);
+        QCOMPARE(readFile(path), QByteArray("generic a\n"));
+    }
+
     // Two writers at once, each with its own object as two programs would
-    // have: every line of both is kept.
+    // have: every line of both is kept, each a line of its own.
     void writersAtOnceLoseNoLine()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("archive.txt"));
         auto writer = [&path](const QString &extractor) {
             DownloadArchive archive(path);
-            bool all = true;
-            for (int i = 0; i < 200; ++i)
-                all = archive.record(DownloadArchive::idOf(extractor, QString::number(i))) && all;
-            return all;
+            for (int i = 0; i < 500; ++i) {
+                ArchiveIds read;
+                bool whole = false;
+                Status status;
+                while ((status = archive.record(DownloadArchive::idOf(extractor, QString::number(i)), &read, &whole))
+                       == Status::Busy) {
+                }
+                if (status != Status::Done)
+                    return false;
+            }
+            return true;
         };
         auto first = std::async(std::launch::async, writer, QStringLiteral("First"));
         auto second = std::async(std::launch::async, writer, QStringLiteral("Second"));
         QVERIFY(first.get());
         QVERIFY(second.get());
-        Ids expected;
-        for (int i = 0; i < 200; ++i)
+        QStringList expected;
+        for (int i = 0; i < 500; ++i)
             expected << QStringLiteral("first %1").arg(i) << QStringLiteral("second %1").arg(i);
-        QCOMPARE(DownloadArchive(path).load(), expected);
+        const QByteArray bytes = readFile(path);
+        QCOMPARE(bytes.count('\n'), 1000);
+        ArchiveIds read;
+        bool whole = false;
+        QCOMPARE(DownloadArchive(path).read(&read, &whole), Status::Done);
+        QVERIFY(holdsExactly(read, expected));
+    }
+
+    // The window's set: read in the background, a line of this run known
+    // at once and written once, however often it is recorded.
+    void theIndexKnowsWhatWasReadAndRecorded()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("archive.txt"));
+        QVERIFY(writeFile(path, "generic a\ngeneric b\n"));
+        Archives archives;
+        ArchiveIndex *index = archives.at(path);
+        QCOMPARE(archives.at(dir.path() + QStringLiteral("/./archive.txt")), index); // one for each file
+        QSignalSpy ready(index, &ArchiveIndex::ready);
+        QVERIFY(ready.wait(10000));
+        QVERIFY(index->isReady());
+        QVERIFY(index->contains(QStringLiteral("generic a")));
+        QVERIFY(index->contains(QStringLiteral("? b")));
+        QVERIFY(!index->contains(QStringLiteral("generic c")));
+        for (int i = 0; i < 3; ++i) {
+            index->record(QStringLiteral("generic c"));
+            index->record(QStringLiteral("generic a"));
+            index->record(QStringLiteral("? d")); // no line
+        }
+        QVERIFY(index->contains(QStringLiteral("generic c")));
+        QVERIFY(archives.finish(10000));
+        QCOMPARE(readFile(path), QByteArray("generic a\ngeneric b\ngeneric c\n"));
+    }
+
+    // Lines another program adds are taken in at the next refresh.
+    void theIndexTakesInOtherProgramsLines()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("archive.txt"));
+        QVERIFY(writeFile(path, "generic a\n"));
+        Archives archives;
+        ArchiveIndex *index = archives.at(path);
+        QSignalSpy ready(index, &ArchiveIndex::ready);
+        QVERIFY(ready.wait(10000));
+        QSignalSpy changed(index, &ArchiveIndex::changed);
+        QVERIFY(writeFile(path, "theirs 1\ntheirs 2\n", QIODevice::Append));
+        index->refresh();
+        QVERIFY(changed.wait(10000));
+        QVERIFY(index->contains(QStringLiteral("theirs 2")));
+        QVERIFY(index->contains(QStringLiteral("generic a")));
+        // A file written anew replaces what was known, but not this run's own lines.
+        index->record(QStringLiteral("mine 1"));
+        QVERIFY(archives.finish(10000));
+        QTest::qWait(20);
+        QVERIFY(writeFile(path, "other x\n"));
+        changed.clear();
+        archives.at(path); // asked again: refreshed
+        QVERIFY(changed.wait(10000));
+        QVERIFY(index->contains(QStringLiteral("other x")));
+        QVERIFY(!index->contains(QStringLiteral("theirs 2")));
+        QVERIFY(index->contains(QStringLiteral("mine 1")));
+    }
+
+    // While another program holds the file, recording waits for nobody and
+    // drops nothing: the line goes in once the lock is let go.
+    void aLineWaitsWhileAnotherProgramHoldsTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("archive.txt"));
+        QVERIFY(writeFile(path, "generic a\n"));
+        Archives archives;
+        ArchiveIndex *index = archives.at(path);
+        QSignalSpy ready(index, &ArchiveIndex::ready);
+        QVERIFY(ready.wait(10000));
+        QProcess holder;
+        QVERIFY(holdLock(holder, path));
+        index->record(QStringLiteral("generic b"));
+        QVERIFY(index->contains(QStringLiteral("generic b")));
+        QVERIFY(!archives.finish(300)); // still held
+        QTest::qWait(1500);             // longer than any single wait before
+        QCOMPARE(readFile(path), QByteArray("generic a\n"));
+        endHolder(holder);
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(path), QByteArray("generic a\ngeneric b\n"), 10000);
     }
 
     void idJoinsTheLowerCasedExtractor_data()

@@ -2,6 +2,8 @@
 // real list dialog takes the choice, and the queue downloads each entry.
 #include "app/window.h"
 #include "engine/mediaengine.h"
+#include "jobs/archiveindex.h"
+#include "jobs/archives.h"
 #include "jobs/downloadarchive.h"
 #include "jobs/jobfile.h"
 #include "jobs/jobstore.h"
@@ -59,6 +61,17 @@ bool entryDone(Window &w, int row)
 {
     const Download *worker = currentDownload(w, row);
     return rowCompleted(w, row) && worker && worker->isFinished();
+}
+
+// The lines of an archive file, sorted.
+QStringList archiveLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.sort();
+    return lines;
 }
 
 bool allCompleted(Window &w, const QList<int> &rows)
@@ -343,9 +356,8 @@ private slots:
             QVERIFY(pasted);
             QTRY_VERIFY_WITH_TIMEOUT(allCompleted(w, rowsAfter(w, pasted)), kDownloadMs);
             // Recorded as the window takes the downloads' ends, just after their threads end.
-            const DownloadArchive archive(DownloadArchive::pathFor(folder.path(), QString()));
-            QTRY_COMPARE(archive.load(),
-                         (QSet<QString>{QStringLiteral("generic entry-1"), QStringLiteral("generic entry-3")}));
+            QTRY_COMPARE(archiveLines(DownloadArchive::pathFor(folder.path(), QString())),
+                         (QStringList{QStringLiteral("generic entry-1"), QStringLiteral("generic entry-3")}));
             waitForWorkers(w);
         }
 
@@ -354,6 +366,8 @@ private slots:
         w.show();
         QList<bool> ticked, marked;
         const int pasted = pasteList(w, m_site.url(QStringLiteral("/feed.xml?n=4")), folder.path(), [&](ListDialog &d) {
+            // The archive is read off the GUI thread; the marks come once it is.
+            QTRY_VERIFY(w.archives()->at(DownloadArchive::pathFor(folder.path(), QString()))->isReady());
             for (int row = 0; row < d.model()->rowCount(); ++row) {
                 ticked.append(d.model()->data(d.model()->index(row, 0), Qt::CheckStateRole).toInt() == Qt::Checked);
                 marked.append(d.model()->isDownloaded(row));

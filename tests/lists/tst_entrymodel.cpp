@@ -1,5 +1,6 @@
 // The list dialog's entries: ticks as entries arrive, the archive's marks,
 // ranges and the chosen entries in list order.
+#include "jobs/archiveids.h"
 #include "jobs/entryrange.h"
 #include "lists/entrymodel.h"
 #include <QSignalSpy>
@@ -17,6 +18,15 @@ QList<ListEntry> entries(int first, int last, const QString &idPrefix = QStringL
         list.append(entry);
     }
     return list;
+}
+
+// What an archive of these lines holds, as the dialog asks it.
+EntryModel::Recorded inArchive(const QSet<QString> &lines)
+{
+    ArchiveIds ids;
+    for (const QString &line : lines)
+        ids.insert(line);
+    return [ids](const QString &id) { return ids.contains(id); };
 }
 
 QList<int> tickedIndices(const EntryModel &model)
@@ -54,7 +64,7 @@ private slots:
         QFETCH(QString, range);
         QFETCH(QList<int>, ticked);
         EntryModel model;
-        model.setDownloaded(downloaded);
+        model.setDownloaded(inArchive(downloaded));
         // In two batches, as the engine hands them over.
         model.append(entries(1, 2));
         QList<ListEntry> later = entries(3, 5);
@@ -70,7 +80,7 @@ private slots:
     {
         EntryModel model;
         model.append(entries(1, 3));
-        model.setDownloaded({QStringLiteral("generic entry-3")});
+        model.setDownloaded(inArchive({QStringLiteral("generic entry-3")}));
         QVERIFY(model.isDownloaded(2));
         QCOMPARE(model.data(model.index(2, EntryModel::StateColumn), Qt::DisplayRole).toString(),
                  QStringLiteral("Downloaded"));
@@ -80,7 +90,7 @@ private slots:
     void anEntryWithoutIdIsNeverMarked()
     {
         EntryModel model;
-        model.setDownloaded({QString()});
+        model.setDownloaded(inArchive({QString()}));
         model.append(entries(1, 2, QString()).mid(0, 1));
         QList<ListEntry> bare = entries(2, 2);
         bare[0].archiveId.clear();
