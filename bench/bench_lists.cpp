@@ -517,9 +517,11 @@ int markedIn(ListDialog &d)
 // every chosen entry has completed and its row's end is taken.
 struct ArchiveRun {
     double dialogMs = -1;
-    double stallMs = -1;
+    double stallMs = -1;        // from Enter
     double stallAtMs = -1;
     int stallsOver16 = 0;
+    double completingStallMs = -1; // from the first entry's completion to the last's
+    int completingOver16 = 0;
     double downloadedMs = -1;
 };
 
@@ -552,14 +554,26 @@ ArchiveRun archiveRun(const QString &address, const QString &folder, int marks, 
                 done += rowCompleted(w, row);
             return done;
         };
-        if (!waitUntil([&] { return completed() == chosen; }, 5 * kBound))
+        StallWatch completing;
+        bool first = true;
+        if (!waitUntil([&] {
+                const int done = completed();
+                if (done > 0 && first) {
+                    completing.start();
+                    first = false;
+                }
+                return done == chosen;
+            }, 5 * kBound))
             return std::printf("only %d of %d entries completed\n", completed(), chosen), run;
         run.downloadedMs = monotonicMs() - pressedAt;
         settle(500); // the last ends recorded
         stall.stop();
+        completing.stop();
         run.stallMs = stall.longestMs();
         run.stallAtMs = stall.atMs();
         run.stallsOver16 = stall.over16();
+        run.completingStallMs = completing.longestMs();
+        run.completingOver16 = completing.over16();
         waitForWorkers(w);
     }
     return run;
@@ -593,11 +607,16 @@ int archive()
     const ArchiveRun b = archiveRun(address, other.path(), 0, true);
     if (a.stallMs < 0 || b.stallMs < 0)
         return 1;
-    std::printf("GUI thread's longest stall from Enter until the entries completed (goal < 16 ms):\n"
-                "  with the archive %.1f ms, %.0f ms after Enter, %d gaps of 16 ms or more (%d entries in %.0f ms)\n"
-                "  without          %.1f ms, %.0f ms after Enter, %d gaps of 16 ms or more (%d entries in %.0f ms)\n",
-                a.stallMs, a.stallAtMs, a.stallsOver16, kArchiveEntries - kArchived, a.downloadedMs, b.stallMs,
-                b.stallAtMs, b.stallsOver16, kArchiveEntries, b.downloadedMs);
+    std::printf("GUI thread's longest stall while the entries complete, from the first completion to the last's "
+                "record (goal < 16 ms):\n"
+                "  with the archive %.1f ms, %d gaps of 16 ms or more (%d entries in %.0f ms after Enter)\n"
+                "  without          %.1f ms, %d gaps of 16 ms or more (%d entries in %.0f ms after Enter)\n",
+                a.completingStallMs, a.completingOver16, kArchiveEntries - kArchived, a.downloadedMs,
+                b.completingStallMs, b.completingOver16, kArchiveEntries, b.downloadedMs);
+    std::printf("the same from Enter (the dialog closing and the rows made):\n"
+                "  with the archive %.1f ms, %.0f ms after Enter, %d gaps of 16 ms or more\n"
+                "  without          %.1f ms, %.0f ms after Enter, %d gaps of 16 ms or more\n",
+                a.stallMs, a.stallAtMs, a.stallsOver16, b.stallMs, b.stallAtMs, b.stallsOver16);
     QFile file(archivePath);
     if (file.open(QIODevice::ReadOnly))
         std::printf("archive: %d lines after the downloads\n", int(file.readAll().count('\n')));
