@@ -28,11 +28,26 @@ void ArchiveWorker::record(const QString &id)
     work();
 }
 
-// Everything that waits, in order, until the file says wait.
+// The read first, so that the file's lines are known as soon as can be;
+// then every line that waits, in order, until the file says wait.
 void ArchiveWorker::work()
 {
     if (m_retry && m_retry->isActive())
         return; // the retry comes on its own
+    if (m_readWanted) {
+        ArchiveIds ids;
+        bool whole = false;
+        const DownloadArchive::Status status = m_file.read(&ids, &whole);
+        if (status == DownloadArchive::Status::Failed && !m_readOnce) {
+            // A file that cannot be read holds nothing that is known, as
+            // when there is none; those who wait for the first read go on.
+            emit taken(ArchiveIds(), true);
+            m_readOnce = true;
+        }
+        if (!settled(status, ids, whole))
+            return;
+        m_readWanted = false;
+    }
     while (!m_waiting.isEmpty()) {
         ArchiveIds ids;
         bool whole = false;
@@ -40,15 +55,6 @@ void ArchiveWorker::work()
         if (!settled(status, ids, whole))
             return;
         m_waiting.removeFirst();
-        m_readWanted = false; // a write reads what others added first
-    }
-    if (m_readWanted) {
-        ArchiveIds ids;
-        bool whole = false;
-        const DownloadArchive::Status status = m_file.read(&ids, &whole);
-        if (!settled(status, ids, whole))
-            return;
-        m_readWanted = false;
     }
 }
 
@@ -61,8 +67,9 @@ bool ArchiveWorker::settled(DownloadArchive::Status status, const ArchiveIds &id
     m_retryMs = 0;
     if (whole || !ids.isEmpty())
         emit taken(ids, whole);
+    m_readOnce = m_readOnce || whole;
     if (!m_told.isEmpty()) {
-        std::fprintf(stderr, "lists: the download archive %s is written again\n", qPrintable(m_file.path()));
+        std::fprintf(stderr, "lists: the download archive %s can be used again\n", qPrintable(m_file.path()));
         m_told.clear();
     }
     return true;
@@ -73,8 +80,11 @@ void ArchiveWorker::retryLater(DownloadArchive::Status status)
     const bool busy = status == DownloadArchive::Status::Busy;
     if (!busy && m_file.errorString() != m_told) {
         m_told = m_file.errorString();
-        std::fprintf(stderr, "lists: %s (%s); %d line(s) wait and are tried again\n", qPrintable(m_told),
-                     qPrintable(m_file.path()), int(m_waiting.size()));
+        const QString waiting = m_waiting.isEmpty() ? QStringLiteral("tried again later")
+                                                    : QStringLiteral("%1 line(s) wait and are tried again")
+                                                          .arg(m_waiting.size());
+        std::fprintf(stderr, "lists: %s (%s); %s\n", qPrintable(m_told), qPrintable(m_file.path()),
+                     qPrintable(waiting));
     }
     const int first = busy ? kBusyFirstMs : kFailedFirstMs;
     const int longest = busy ? kBusyLongestMs : kFailedLongestMs;

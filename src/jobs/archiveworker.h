@@ -45,6 +45,7 @@ private:
     DownloadArchive m_file;
     QStringList m_waiting; // lines to write, in order
     bool m_readWanted = false;
+    bool m_readOnce = false; // the file's lines were handed on once (or found unreadable)
     QTimer *m_retry = nullptr;
     int m_retryMs = 0;
     QString m_told; // the last failure written to the trace, told once

@@ -491,6 +491,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(readFile(path), QByteArray("generic a\ngeneric b\n"), 10000);
     }
 
+    // A file that cannot be read (here a folder in its place) holds nothing
+    // known: the index is ready all the same, so that nobody waits for it,
+    // and this run's lines still count.
+    void anArchiveThatCannotBeReadIsReadyEmpty()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("archive.txt"));
+        QVERIFY(makeThing(QStringLiteral("folder"), path));
+        Archives archives;
+        ArchiveIndex *index = archives.at(path);
+        QSignalSpy ready(index, &ArchiveIndex::ready);
+        QVERIFY(ready.wait(10000));
+        QVERIFY(!index->contains(QStringLiteral("generic a")));
+        index->record(QStringLiteral("generic a"));
+        QVERIFY(index->contains(QStringLiteral("generic a")));
+        QVERIFY(!archives.finish(200));
+        QVERIFY(QFileInfo(path).isDir());
+    }
+
     void idJoinsTheLowerCasedExtractor_data()
     {
         QTest::addColumn<QString>("extractor");
