@@ -539,7 +539,8 @@ private slots:
         setSource({setting, QString()});
         // Chromium 130 and later put a hash of the site before each value;
         // engines older than that cannot decrypt them, and say so.
-        if (engineSignsIn() && MediaEngine::loaded().version < QLatin1String("2024.10")) {
+        // (A source that cannot be read says so before an old engine is refused.)
+        if (MediaEngine::loaded().version < QLatin1String("2024.10")) {
             analysisFailsWith(reasonFor("cookies:decrypt"));
             return;
         }

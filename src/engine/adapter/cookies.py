@@ -199,12 +199,13 @@ def _source(signin):
 
 def signed_in_cookies(signin):
     """The Netscape text of the source's cookies, from memory while the
-    source's files on disk are unchanged."""
-    refuse_old_engine()
+    source's files on disk are unchanged. A source that cannot be read says
+    so first; an engine that must not have them is refused then."""
     source = _source(signin)
     stamp = signin.get('stamp')
     kept = _COOKIES.get(source)
     if kept and stamp and kept[0] == stamp:  # no stamp: no telling, so read again
+        refuse_old_engine()
         return kept[1]
     if source[0] == 'browser':
         text = _netscape(_read_browser(source[1]), str(source[1][0]) if isinstance(source[1], tuple) else '')
@@ -212,6 +213,7 @@ def signed_in_cookies(signin):
         text = _read_file(source[1])
     _COOKIES.clear()  # the old source's cookies leave memory
     _COOKIES[source] = (stamp, text) + cookielines.counts(text)
+    refuse_old_engine()
     return text
 
 
