@@ -3,6 +3,7 @@
 #include "engine/failurereason.h"
 #include "engine/mediaengine.h"
 #include "platform/browsersetting.h"
+#include "platform/runningbrowser.h"
 #include "platform/usersettings.h"
 
 #include <QComboBox>
@@ -184,6 +185,9 @@ SignInDialog::Counted SignInDialog::count(const QVariantMap &settings)
 {
     Counted counted;
     counted.ok = MediaEngine::countCookies(settings, &counted.cookies, &counted.sites, &counted.error);
+    const QString browser = settings.value(QStringLiteral("signin_browser")).toList().value(0).toString();
+    if (counted.ok && counted.cookies == 0 && !browser.isEmpty() && RunningBrowser::isRunning(browser))
+        counted.stillSaving = BrowserProfiles::titleOf(browser);
     return counted;
 }
 
@@ -199,7 +203,11 @@ void SignInDialog::checkDone()
     result->setToolTip(QString());
     const QString cookies = counted.cookies == 1 ? tr("1 cookie") : tr("%1 cookies").arg(counted.cookies);
     const QString sites = counted.sites == 1 ? tr("1 site") : tr("%1 sites").arg(counted.sites);
-    result->setText(tr("Found %1 from %2.").arg(cookies, sites));
+    QString text = tr("Found %1 from %2.").arg(cookies, sites);
+    // A sign-in a moment ago may not be on disk yet.
+    if (!counted.stillSaving.isEmpty())
+        text += QLatin1Char(' ') + tr("%1 may still be saving a new sign-in: try again in a minute.").arg(counted.stillSaving);
+    result->setText(text);
 }
 
 void SignInDialog::accept()

@@ -37,6 +37,7 @@ private:
         int cookies = 0;
         int sites = 0;
         QString error;
+        QString stillSaving; // the browser's title when it found none while running
     };
     void fillSources(const SignInSetting &current);
     void sourceChanged();

@@ -7,6 +7,7 @@
 #include "engine/jsruntimefinder.h"
 #include "engine/mediaengine.h"
 #include "engine/warmupgate.h"
+#include "platform/cookiefolder.h"
 
 #include <QFile>
 
@@ -120,6 +121,8 @@ py::object *glue(std::string *error)
             const std::string loaded = py::str(loader.attr("describe")(result));
             py::module_ module = packageFrom("quillow_glue", kAdapter);
             s_glue = new py::object(module);
+            // Where the instances' private copies of the user's cookies go.
+            module.attr("use_cookie_folder")(text(CookieFolder::open()));
             // Which engine runs, and with what, matters for every report about a site.
             const std::string runtime = py::str(
                 s_runtime ? module.attr("use_js_runtime")(text(s_runtime->name), text(s_runtime->path),

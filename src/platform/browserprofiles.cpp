@@ -37,6 +37,14 @@ QStringList BrowserProfiles::browserNames()
     return names;
 }
 
+QString BrowserProfiles::titleOf(const QString &browser)
+{
+    for (const Known &known : kBrowsers)
+        if (browser == QLatin1String(known.name))
+            return QString::fromLatin1(known.title);
+    return browser;
+}
+
 QStringList BrowserProfiles::roots(const QString &browser) const
 {
     // The same folders the engine searches.

@@ -25,6 +25,8 @@ public:
     explicit BrowserProfiles(const QString &home);
 
     static QStringList browserNames();
+    // "Chromium" for chromium; the name itself for one not known.
+    static QString titleOf(const QString &browser);
     QStringList roots(const QString &browser) const;
     // Every known browser with at least one profile that has a cookie database.
     QList<Browser> found() const;

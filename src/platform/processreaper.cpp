@@ -1,4 +1,5 @@
 #include "platform/processreaper.h"
+#include "platform/cookiefolder.h"
 #include <QDir>
 #include <QFile>
 #include <cstdio>
@@ -58,6 +59,8 @@ void terminateChildProcesses()
 void exitNow(int code)
 {
     terminateChildProcesses();
+    // The only place left that can remove them: no destructor runs after this.
+    CookieFolder::removeOwn();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);

@@ -4,5 +4,6 @@
 // so that none outlives the program.
 void terminateChildProcesses();
 // Ends the process at once with `code`, without running destructors of
-// objects whose threads may still be inside the engine.
+// objects whose threads may still be inside the engine; the private copies
+// of cookies go first.
 [[noreturn]] void exitNow(int code);

@@ -76,8 +76,11 @@ Pages (titles are what the engine reads):
                   member=<SESSION> (Path=/, a day long, so browsers keep it
                   on disk) and says "Signed in".
   /members/clip.html  "Members Clip Test": like /plain.html, its video is
-                  /members/clip.mp4. Everything under /members/ answers 403
-                  without the session cookie.
+                  /members/clip.mp4.
+  /members/hls.html  "Members Stream Test": like /titled.html with
+                  &content=hls, its stream /members/hls/master.m3u8.
+                  Everything under /members/ answers 403 without the session
+                  cookie.
   anything else   404.
 
 Every file is served with Range support (206 + Content-Range) and keep-alive.
@@ -228,6 +231,15 @@ PAGES = {
     '/members/clip.html': '''<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Members Clip Test</title></head>
 <body><video controls poster="{base}/thumb.jpg" src="{base}/members/clip.mp4"></video></body></html>
+''',
+    '/members/hls.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Members Stream Test</title>
+<script type="application/ld+json">
+{{"@context": "https://schema.org", "@type": "VideoObject",
+  "name": "Members Stream Test", "duration": "PT{duration}S", "uploadDate": "2021-05-01",
+  "thumbnailUrl": "{base}/thumb.jpg", "contentUrl": "{base}/members/hls/master.m3u8"}}
+</script></head>
+<body><h1>Members Stream Test</h1></body></html>
 ''',
     '/signin.html': '''<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Signed in</title></head>
@@ -432,6 +444,7 @@ def make_short_media(root, video, tone, h264):
         f.write(HLS_MASTER)
     with open(os.path.join(root, 'hls', 'subs.m3u8'), 'w', encoding='utf-8') as f:
         f.write(HLS_SUBS.format(half=DURATION // 2))
+    shutil.copytree(os.path.join(root, 'hls'), os.path.join(root, 'members', 'hls'))
     os.makedirs(os.path.join(root, 'joined'))
     half = str(DURATION // 2)
     for piece in ('piece1.ts', 'piece2.ts'):

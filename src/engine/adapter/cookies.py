@@ -5,14 +5,17 @@ read once and kept in memory for as long as the source and its files on disk
 stay the same: decrypting a browser's database costs far more than a paste.
 Each engine instance gets a private copy (mode 0600, removed when the
 instance closes), since the engine writes its jar back to its cookie file:
-the user's own file is never handed to it. No cookie value is ever traced.
+the user's own file is never handed to it. The copies go into the folder the
+program hands over (use_cookie_folder), which it removes however it ends. No
+cookie value is ever traced.
 """
 import os
 import re
 import sys
 import tempfile
 
-from .failures import first_line
+from . import cookiedb, cookielines, streams
+from .failures import first_line, trace
 from .instance import open_instance, remove_quietly
 
 
@@ -61,22 +64,65 @@ class CookieLogger:
         self.said.append(str(msg))
 
 
+class SignInRefused(Exception):
+    """This engine must not be given the user's cookies."""
+
+
 _COOKIES = {}  # {source: (stamp, Netscape text, cookies, sites)}; one source at a time
 _COOKIE_FOLDER = []
+# Before it, the engine kept the cookie header on a format's requests when a
+# redirection took them to another host.
+SIGNS_IN_SINCE = '2023.07.06'
 
 
-def _netscape(cookies):
+def use_cookie_folder(path):
+    """The program's private folder for this run's copies (empty: none could be had)."""
+    _COOKIE_FOLDER[:] = [path] if path else []
+
+
+def cookie_folder():
+    if not _COOKIE_FOLDER or not os.path.isdir(_COOKIE_FOLDER[0]):
+        # None from the program: one of our own, 0700, which a later start removes if it stays.
+        _COOKIE_FOLDER[:] = [tempfile.mkdtemp(prefix='quillow-cookies-')]
+    return _COOKIE_FOLDER[0]
+
+
+def _release(version):
+    try:
+        return tuple(int(part) for part in str(version).split('.')[:3])
+    except ValueError:
+        return None
+
+
+def refuse_old_engine():
+    try:
+        from yt_dlp.version import __version__ as version
+    except ImportError:
+        return
+    release = _release(version)
+    if release is not None and release < _release(SIGNS_IN_SINCE):
+        raise SignInRefused(
+            'Signing in needs yt-dlp %s or newer: this engine, yt-dlp %s, would pass your cookies on to any site '
+            'a video\'s address redirects to. Update the engine: quillow --update-engine' % (SIGNS_IN_SINCE, version))
+
+
+def _netscape(cookies, browser=''):
     """The cookies as a Netscape cookies file, which every engine version reads."""
     lines = ['# Netscape HTTP Cookie File', '']
+    skipped = 0
     for c in cookies:
         name, value = c.name, c.value
         if value is None:
             name, value = '', name
         fields = (c.domain, 'TRUE' if c.domain.startswith('.') else 'FALSE', c.path or '/',
                   'TRUE' if c.secure else 'FALSE', str(int(c.expires)) if c.expires else '0', name, value)
-        if any(ch in field for field in fields for ch in '\t\r\n'):
-            continue  # a line the reader would split wrongly (and print)
+        # A line the reader would split wrongly, or refuse: either way it would print it.
+        if any(ch in field for field in fields for ch in '\t\r\n') or cookielines.problem(list(fields)):
+            skipped += 1
+            continue
         lines.append('\t'.join(fields))
+    if skipped:
+        trace('%d cookies of %s skipped: the engine could not read them back' % (skipped, browser or 'the browser'))
     return '\n'.join(lines) + '\n'
 
 
@@ -90,6 +136,7 @@ def _read_browser(setting):
     except ImportError as e:
         raise CookiesUnreadable('this engine cannot read browsers\' cookies: %s' % first_line(e))
     logger = CookieLogger()
+    cookiedb.read_copies_in(cookie_folder())
     try:
         jar = extract_cookies_from_browser(browser, profile, logger, keyring=keyring, container=container)
     except Exception as e:
@@ -106,8 +153,9 @@ NETSCAPE_FIRST_LINE = re.compile(r'#( Netscape)? HTTP Cookie File')
 
 
 def _read_file(path):
-    """Reads the user's file, never writing it. Lines the engine would skip
-    are left out here, quietly: its warning would print the whole line."""
+    """Reads the user's file, never writing it. Lines the engine would
+    refuse are left out here, told by their number: its warning would print
+    the whole line."""
     if not os.path.isfile(path):
         raise CookiesUnreadable('the cookies file %s does not exist' % path, 'filemissing')
     try:
@@ -116,17 +164,22 @@ def _read_file(path):
     except (OSError, UnicodeDecodeError) as e:
         raise CookiesUnreadable('the cookies file %s could not be read: %s' % (path, first_line(e)),
                                 'damaged' if isinstance(e, UnicodeDecodeError) else 'other')
-    lines = text.splitlines()
+    # Split where the engine's reader splits: at \n, \r\n and \r alone.
+    lines = text.replace('\r\n', '\n').replace('\r', '\n').split('\n')
+    if lines and not lines[-1]:
+        lines.pop()
     if not lines or not NETSCAPE_FIRST_LINE.match(lines[0]):
         shape = 'JSON, not the Netscape format' if text.lstrip()[:1] in ('[', '{') else 'not in the Netscape format'
         raise CookiesUnreadable('the cookies file %s is %s' % (path, shape), 'damaged')
     kept = [lines[0]]
-    for line in lines[1:]:
+    for number, line in enumerate(lines[1:], 2):
         entry = line[len('#HttpOnly_'):] if line.startswith('#HttpOnly_') else line
-        if not line.strip() or (line.startswith('#') and entry is line):
-            continue  # a comment; '#HttpOnly_' lines are cookies
+        if cookielines.is_comment(entry):
+            continue  # '#HttpOnly_' lines are cookies
         fields = entry.split('\t')
-        if len(fields) != 7 or (fields[4] and not fields[4].isdigit()):
+        why = cookielines.problem(fields)
+        if why:
+            trace('cookies file line %d skipped: %s' % (number, why))
             continue
         # The reader refuses a line whose subdomain flag disagrees with the
         # domain's leading dot, quoting the whole line, value and all.
@@ -135,19 +188,6 @@ def _read_file(path):
     if len(kept) == 1:
         raise CookiesUnreadable('the cookies file %s holds no cookie in the Netscape format' % path, 'damaged')
     return '\n'.join(kept) + '\n'
-
-
-def _counts(text):
-    sites = set()
-    cookies = 0
-    for line in text.splitlines():
-        if line.startswith('#HttpOnly_'):
-            line = line[len('#HttpOnly_'):]
-        if not line or line.startswith('#'):
-            continue
-        cookies += 1
-        sites.add(line.split('\t', 1)[0].lstrip('.').lower())
-    return cookies, len(sites)
 
 
 def _source(signin):
@@ -159,18 +199,21 @@ def _source(signin):
 
 def signed_in_cookies(signin):
     """The Netscape text of the source's cookies, from memory while the
-    source's files on disk are unchanged."""
+    source's files on disk are unchanged. A source that cannot be read says
+    so first; an engine that must not have them is refused then."""
     source = _source(signin)
     stamp = signin.get('stamp')
     kept = _COOKIES.get(source)
     if kept and stamp and kept[0] == stamp:  # no stamp: no telling, so read again
+        refuse_old_engine()
         return kept[1]
     if source[0] == 'browser':
-        text = _netscape(_read_browser(source[1]))
+        text = _netscape(_read_browser(source[1]), str(source[1][0]) if isinstance(source[1], tuple) else '')
     else:
         text = _read_file(source[1])
     _COOKIES.clear()  # the old source's cookies leave memory
-    _COOKIES[source] = (stamp, text) + _counts(text)
+    _COOKIES[source] = (stamp, text) + cookielines.counts(text)
+    refuse_old_engine()
     return text
 
 
@@ -182,11 +225,13 @@ def count_cookies(signin):
 
 
 def _private_copy(text):
-    if not _COOKIE_FOLDER or not os.path.isdir(_COOKIE_FOLDER[0]):
-        _COOKIE_FOLDER[:] = [tempfile.mkdtemp(prefix='quillow-cookies-')]  # 0700
-    handle, path = tempfile.mkstemp(dir=_COOKIE_FOLDER[0], suffix='.txt')  # 0600
-    with os.fdopen(handle, 'w', encoding='utf-8') as f:
-        f.write(text)
+    handle, path = tempfile.mkstemp(dir=cookie_folder(), suffix='.txt')  # 0600
+    try:
+        with os.fdopen(handle, 'w', encoding='utf-8') as f:
+            f.write(text)
+    except BaseException:
+        remove_quietly(path)  # a full runtime folder: no half copy stays
+        raise
     return path
 
 
@@ -194,7 +239,7 @@ def open_signed_in(params, folder, signin):
     """An instance that sends the source's cookies, from a private copy."""
     copy = _private_copy(signed_in_cookies(signin))
     try:
-        ydl = open_instance(dict(params, cookiefile=copy), folder)
+        ydl = open_instance(streams.signed_in_params(params, copy), folder)
     except BaseException:
         remove_quietly(copy)
         raise
