@@ -3,7 +3,10 @@
 # the engine-facing ones also on the other Debian 12 engine version and on
 # the newest engine Debian has, as variants in the same CTest run (see
 # tests/QuillowTest.cmake), and makes and checks the Debian package from the
-# Qt 5 tree. Ends with the time of each stage and the ten slowest tests.
+# Qt 5 tree. Ends with the time of each stage, the ten slowest tests and
+# every test that skipped, with its reasons. On CI (CI set, as .ci/run sets
+# it) a skip for want of what this script provides (TEST_CAPABILITIES) fails
+# the run: there it would hide the case that needs it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 timing="$REPO/build/timing"
@@ -30,6 +33,13 @@ summary() {
               END { printf "%-28s %4d:%02d  %4d:%02d\n", "total", w / 60, w % 60, c / 60, c % 60 }' "$timing/stages"
   echo "=== The ten slowest tests ==="
   /usr/bin/python3 "$REPO/tests/support/slowest_tests.py" 10 "$timing"/*.xml || true
+  echo "=== Skipped tests ==="
+  local strict=()
+  case "${CI:-}" in
+    "" | 0 | false) ;;
+    *) strict=(--fail-on "${TEST_CAPABILITIES[*]}") ;;
+  esac
+  /usr/bin/python3 "$REPO/tests/support/skipped_tests.py" "${strict[@]}" "$timing"/*.xml || status=$((status ? status : 1))
   exit $status
 }
 trap summary EXIT

@@ -103,6 +103,19 @@ function(quillow_inputs_of needs variant env_out fixtures_out)
   set(${fixtures_out} "${fixtures}" PARENT_SCOPE)
 endfunction()
 
+# A test that cannot run counts as skipped, never as passed, and says why.
+# A QtTest program is skipped when nothing failed and either no case passed
+# but some skipped (the two passes are initTestCase and cleanupTestCase), or
+# a case skipped for want of something the machine lacks, its reason
+# starting "needs NAME: " (tests/support/skips.h): such a case is what the
+# program is there for. A program whose other skips are plain (a case run
+# elsewhere, another platform's) passes on its passing cases. A script is
+# skipped when it ends with 77 (tests/support/skip.sh).
+set(QUILLOW_QTEST_SKIPPED
+  "Totals: [0-2] passed, 0 failed, [1-9][0-9]* skipped"
+  "SKIP   : [^\n]*\\) needs [a-z0-9-]+: .*Totals: [0-9]+ passed, 0 failed")
+set(QUILLOW_SCRIPT_SKIPPED 77)
+
 # quillow_add_test(NAME COMMAND command args... [options]): see the top of
 # tests/CMakeLists.txt. XVFB: the test starts a virtual screen with
 # xvfb-run -a, which two at once can give the same display number.
@@ -140,6 +153,12 @@ function(quillow_add_test name)
   endif()
   if(T_COST)
     set_tests_properties(${name} PROPERTIES COST ${T_COST})
+  endif()
+  list(GET command 0 program)
+  if(program MATCHES "\\.sh$")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${QUILLOW_SCRIPT_SKIPPED})
+  else()
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "${QUILLOW_QTEST_SKIPPED}")
   endif()
   if(T_XVFB)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xvfb)
@@ -185,8 +204,8 @@ endfunction()
 # every property of the test but its own folders and its engine.
 function(quillow_engine_variants)
   get_property(tests GLOBAL PROPERTY QUILLOW_ENGINE_TESTS)
-  set(copied TIMEOUT COST RESOURCE_LOCK WORKING_DIRECTORY SKIP_RETURN_CODE PROCESSORS RUN_SERIAL
-             PASS_REGULAR_EXPRESSION FAIL_REGULAR_EXPRESSION WILL_FAIL)
+  set(copied TIMEOUT COST RESOURCE_LOCK WORKING_DIRECTORY SKIP_RETURN_CODE SKIP_REGULAR_EXPRESSION PROCESSORS
+             RUN_SERIAL PASS_REGULAR_EXPRESSION FAIL_REGULAR_EXPRESSION WILL_FAIL)
   foreach(test ${tests})
     get_property(command GLOBAL PROPERTY QUILLOW_COMMAND_${test})
     get_property(own GLOBAL PROPERTY QUILLOW_OWN_ENV_${test})

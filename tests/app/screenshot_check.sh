@@ -2,6 +2,9 @@
 # Starts the real program on a virtual screen, takes a screenshot and checks
 # that the window really rendered: the right size, and more than a blank area.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/skip.sh"
+needs xvfb xvfb-run
+needs imagemagick import convert identify
 program="$1"
 out="${2:-$PWD/window-shot.png}"
 work="$(mktemp -d)"

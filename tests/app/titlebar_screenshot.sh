@@ -4,6 +4,11 @@
 # taking a screenshot after each. Ends by itself.
 # Usage: titlebar_screenshot.sh PROGRAM [OUT_FOLDER]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/skip.sh"
+needs xvfb xvfb-run
+needs imagemagick import convert identify
+needs xdotool xdotool
+needs xclip xclip
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 program="$(realpath "$1")"
 out="$(realpath -m "${2:-$PWD}")"

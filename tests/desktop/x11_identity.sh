@@ -4,6 +4,10 @@
 # its entry), and a later start's startup id reaches the running window.
 # Usage: x11_identity.sh PROGRAM DESKTOP_FILE
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/skip.sh"
+needs xvfb xvfb-run
+needs xdotool xdotool
+needs x11-utils xprop
 program="$1"
 desktop="$2"
 work="$(mktemp -d)"

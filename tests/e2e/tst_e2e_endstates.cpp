@@ -10,6 +10,7 @@
 #include "engine/mediaengine.h"
 #include "formats/formatdialog.h"
 #include "support/mediaprobe.h"
+#include "support/skips.h"
 #include "support/testsite.h"
 #include "support/tmpfsmount.h"
 #include "support/windowdriver.h"
@@ -266,7 +267,7 @@ private slots:
     void remuxFailsOnAFullDiskThenRetryCompletes()
     {
         if (standInMerger)
-            QSKIP("no tmpfs can be mounted here, and the stand-in ffmpeg only stands in for merges");
+            QUILLOW_SKIP_WITHOUT("tmpfs", "no tmpfs can be mounted here, and the stand-in ffmpeg only stands in for merges");
         const QString folder = root.path() + QStringLiteral("/remux");
         QVERIFY(QDir().mkpath(folder));
         TmpfsMount disk(folder, QStringLiteral("1m"));

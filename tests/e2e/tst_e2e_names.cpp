@@ -4,6 +4,7 @@
 #include "app/window.h"
 #include "engine/mediaengine.h"
 #include "support/mediaprobe.h"
+#include "support/skips.h"
 #include "support/testsite.h"
 #include "support/windowdriver.h"
 #include "workers/downloadthread.h"
@@ -273,7 +274,7 @@ private slots:
         // A machine without FUSE (no /dev/fuse in a container, no libfuse)
         // cannot mount it; the helper then ends at once with its reason.
         if (!mounted() && fs.state() == QProcess::NotRunning)
-            QSKIP("no file system of short names could be mounted (it needs root, FUSE and python3-fusepy)");
+            QUILLOW_SKIP_WITHOUT("fuse", "no file system of short names could be mounted (it needs root, FUSE and python3-fusepy)");
         QVERIFY2(mounted(), "the file system of short names did not come up within 20 s");
         const QString title(300, QLatin1Char('e'));
         Window w;

@@ -11,6 +11,7 @@
 #include "platform/cookiefolder.h"
 #include "platform/signinsetting.h"
 #include "platform/usersettings.h"
+#include "support/skips.h"
 #include "support/testsite.h"
 #include "support/windowdriver.h"
 #include <QApplication>
@@ -403,7 +404,7 @@ class TestSignInEndToEnd : public QObject {
         const QString program = firefox ? firstProgram({QStringLiteral("firefox-esr"), QStringLiteral("firefox")})
                                         : firstProgram({QStringLiteral("chromium"), QStringLiteral("chromium-browser")});
         if (program.isEmpty()) {
-            *skip = browser + QStringLiteral(" cannot be started: it is not installed (scripts/test.sh installs it)");
+            *skip = skipWithout(browser, browser + QStringLiteral(" is not installed (scripts/test.sh installs it)"));
             return QString();
         }
         static int made = 0;
@@ -420,7 +421,7 @@ class TestSignInEndToEnd : public QObject {
         }
         const QString why = runBrowser(program, arguments + QStringList{site->url(QStringLiteral("/signin.html"))});
         if (why.contains(QLatin1String("cannot be started")))
-            *skip = why;
+            *skip = skipWithout(browser, why);
         else
             *failure = why;
         if (!why.isEmpty())
@@ -553,7 +554,7 @@ private slots:
     {
         const QString firefox = firstProgram({QStringLiteral("firefox-esr"), QStringLiteral("firefox")});
         if (firefox.isEmpty())
-            QSKIP("Firefox cannot be started: it is not installed (scripts/test.sh installs firefox-esr)");
+            QUILLOW_SKIP_WITHOUT("firefox", "Firefox is not installed (scripts/test.sh installs firefox-esr)");
         if (!engineSignsIn())
             QSKIP("this engine is refused for signing in (signInIsRefusedOnOldEngines)");
         const QString profile = firefoxProfile(QStringLiteral("firefox-running"));
@@ -563,7 +564,7 @@ private slots:
         const int before = site->requestCount(QStringLiteral("/signin.html"));
         browser.start(firefox, firefoxArguments(profile) + QStringList{site->url(QStringLiteral("/signin.html"))});
         if (!browser.waitForStarted(20000))
-            QSKIP(qPrintable(QStringLiteral("Firefox cannot be started: ") + browser.errorString()));
+            QUILLOW_SKIP_WITHOUT("firefox", QStringLiteral("Firefox cannot be started: ") + browser.errorString());
         QTRY_VERIFY_WITH_TIMEOUT(site->requestCount(QStringLiteral("/signin.html")) > before, kLong);
         const SignInSetting source{QStringLiteral("firefox:") + profile, QString()};
         // Firefox writes the new cookie within moments, into the log beside the database.
@@ -586,7 +587,7 @@ private slots:
     {
         const QString chromium = firstProgram({QStringLiteral("chromium"), QStringLiteral("chromium-browser")});
         if (chromium.isEmpty())
-            QSKIP("Chromium cannot be started: it is not installed (scripts/test.sh installs chromium)");
+            QUILLOW_SKIP_WITHOUT("chromium", "Chromium is not installed (scripts/test.sh installs it)");
         if (!engineSignsIn())
             QSKIP("this engine is refused for signing in (signInIsRefusedOnOldEngines)");
         // Where the dialog looks for Chromium's profiles.
@@ -596,7 +597,7 @@ private slots:
         const int before = site->requestCount(QStringLiteral("/signin.html"));
         browser.start(chromium, chromiumArguments(data) + QStringList{site->url(QStringLiteral("/signin.html"))});
         if (!browser.waitForStarted(20000))
-            QSKIP(qPrintable(QStringLiteral("Chromium cannot be started: ") + browser.errorString()));
+            QUILLOW_SKIP_WITHOUT("chromium", QStringLiteral("Chromium cannot be started: ") + browser.errorString());
         QTRY_VERIFY_WITH_TIMEOUT(site->requestCount(QStringLiteral("/signin.html")) > before, kLong);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data + QStringLiteral("/Default/Cookies")), kLong);
 

@@ -3,6 +3,9 @@
 # screenshot and checks that the dialog rendered where and as it should.
 # Usage: dialog_screenshot.sh PROGRAM [OUT.png [--example]]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/skip.sh"
+needs xvfb xvfb-run
+needs imagemagick import convert identify
 program="$(realpath "$1")"
 out="$(realpath -m "${2:-$PWD/dialog-shot.png}")"
 mode="${3:-}"

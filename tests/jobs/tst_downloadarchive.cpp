@@ -5,6 +5,7 @@
 #include "jobs/archives.h"
 #include "jobs/downloadarchive.h"
 #include "platform/userdatafolder.h"
+#include "support/skips.h"
 #include "support/tmpfsmount.h"
 #include <QDir>
 #include <QFile>
@@ -292,7 +293,7 @@ private slots:
         QTemporaryDir dir;
         const TmpfsMount disk(dir.path(), QStringLiteral("64k"));
         if (!disk.mounted())
-            QSKIP(qPrintable(QStringLiteral("mounting a small tmpfs needs root: ") + disk.error()));
+            QUILLOW_SKIP_WITHOUT("tmpfs", QStringLiteral("a small tmpfs cannot be mounted (it needs root): ") + disk.error());
         const QString path = dir.filePath(QStringLiteral("archive.txt"));
         // The file's last block full to its end: the line needs a new one.
         const QByteArray before = kUsersFile + QByteArray(4096 - kUsersFile.size() % 4096, 'x');

@@ -5,6 +5,7 @@
 // engine and our test site.
 #include "jobs/jobfile.h"
 #include "support/mediaprobe.h"
+#include "support/skips.h"
 #include "support/testsite.h"
 #include <QDir>
 #include <QFile>
@@ -708,7 +709,7 @@ private slots:
     void keptInAPidNamespaceOfItsOwn()
     {
         if (!unshareWorks())
-            QSKIP("a PID namespace of its own needs root and unshare");
+            QUILLOW_SKIP_WITHOUT("unshare", "a PID namespace of its own needs root and unshare");
         const QStringList sandbox{QStringLiteral("unshare"), QStringLiteral("--pid"), QStringLiteral("--fork"),
                                   QStringLiteral("--mount-proc"), QStringLiteral("--kill-child"), QStringLiteral("/bin/sh"),
                                   QStringLiteral("-c"), QStringLiteral("exec 3<&0; \"$@\" <&3 3<&- & wait $!"),
@@ -748,7 +749,8 @@ private slots:
     void killedInsideTheRenameKeepsThePreviousList()
     {
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-        QVERIFY2(!strace.isEmpty(), "strace is installed by the test scripts");
+        if (strace.isEmpty())
+            QUILLOW_SKIP_WITHOUT("strace", "strace is not installed (scripts/test.sh installs it)");
         const QString data = newFolder(), folder = newFolder();
         const QString file = jobFileIn(data);
         const KeptJob kept = craftedJob(site->url(QStringLiteral("/plain.html")), folder, QStringLiteral("Kept Before"));
@@ -800,7 +802,8 @@ private slots:
     void quittingClosesTheSocketAndBoundsTheLastWrite()
     {
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-        QVERIFY2(!strace.isEmpty(), "strace is installed by the test scripts");
+        if (strace.isEmpty())
+            QUILLOW_SKIP_WITHOUT("strace", "strace is not installed (scripts/test.sh installs it)");
         const QString data = newFolder(), folder = newFolder();
         const QString file = jobFileIn(data);
         const KeptJob kept = craftedJob(site->url(QStringLiteral("/plain.html")), folder, QStringLiteral("Kept Before"));

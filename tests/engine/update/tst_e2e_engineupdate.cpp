@@ -2,6 +2,7 @@
 // users meet it: "quillow --update-engine", and the program's own check after
 // start. Whatever is refused leaves the engine folder exactly as it was.
 #include "support/releasehost.h"
+#include "support/skips.h"
 #include "support/tmpfsmount.h"
 #include "buildsettings.h"
 
@@ -338,7 +339,7 @@ void TestEngineUpdate::fullDiskLeavesTheEngine()
     // Without root (or in a container that may not mount) there is no
     // small file system to fill: the case is skipped with the reason.
     if (!disk.mounted())
-        QSKIP(qPrintable(QStringLiteral("mounting a small tmpfs needs root: ") + disk.error()));
+        QUILLOW_SKIP_WITHOUT("tmpfs", QStringLiteral("a small tmpfs cannot be mounted (it needs root): ") + disk.error());
     QDir().mkpath(home.engineFolder());
     QFile small(home.engineFolder() + QStringLiteral("/yt-dlp-2025.04.30"));
     QVERIFY(small.open(QIODevice::WriteOnly));
