@@ -9,7 +9,9 @@
 #include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
+#include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 // A name beside the bad file that no earlier set-aside holds.
@@ -80,11 +82,51 @@ QByteArray readBounded(const QString &path, QString *unusable)
 
 QByteArray encodeJobs(const QList<KeptJob> &jobs)
 {
-    QJsonArray records;
-    for (const KeptJob &job : jobs)
-        records.append(keptJobToJson(job));
-    const QJsonObject root{{QStringLiteral("version"), kJobFileVersion}, {QStringLiteral("jobs"), records}};
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    return encodeJobsWithin(jobs, std::numeric_limits<qint64>::max()).bytes;
+}
+
+// The records are encoded one by one, so that what fits is known before the
+// file is put together: {"version":1,"jobs":[record,record,...]}.
+BoundedJobs encodeJobsWithin(const QList<KeptJob> &jobs, qint64 bound)
+{
+    const QByteArray head = "{\"version\":" + QByteArray::number(kJobFileVersion) + ",\"jobs\":[";
+    const QByteArray tail = "]}";
+    std::vector<QByteArray> records;
+    records.reserve(size_t(jobs.size()));
+    std::vector<int> waiting, started; // the order in which rows are left out
+    qint64 size = head.size() + tail.size();
+    for (int i = 0; i < jobs.size(); ++i) {
+        records.push_back(QJsonDocument(keptJobToJson(jobs.at(i))).toJson(QJsonDocument::Compact));
+        size += records.back().size() + (i > 0 ? 1 : 0);
+        (jobs.at(i).state == KeptJob::State::Waiting ? waiting : started).push_back(i);
+    }
+    BoundedJobs bounded;
+    std::vector<bool> kept(records.size(), true);
+    int keptCount = int(records.size());
+    const auto leaveOut = [&](std::vector<int> &rows, int &count) {
+        while (size > bound && !rows.empty()) {
+            const int row = rows.back();
+            rows.pop_back();
+            kept[size_t(row)] = false;
+            size -= records[size_t(row)].size() + (--keptCount > 0 ? 1 : 0);
+            ++count;
+        }
+    };
+    leaveOut(waiting, bounded.waitingLeftOut);
+    leaveOut(started, bounded.startedLeftOut);
+    bounded.bytes.reserve(int(size));
+    bounded.bytes += head;
+    bool first = true;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (!kept[i])
+            continue;
+        if (!first)
+            bounded.bytes += ',';
+        bounded.bytes += records[i];
+        first = false;
+    }
+    bounded.bytes += tail;
+    return bounded;
 }
 
 DecodedJobs decodeJobs(const QByteArray &bytes)

@@ -15,6 +15,22 @@ constexpr int kJobFileVersion = 1;
 
 QByteArray encodeJobs(const QList<KeptJob> &jobs);
 
+// The reader takes no larger file (far more than any list of jobs a user
+// keeps; a larger file is not ours), and the writer writes none.
+constexpr qint64 kLargestJobFile = 16 * 1024 * 1024;
+
+struct BoundedJobs {
+    QByteArray bytes;
+    int waitingLeftOut = 0; // waiting rows that did not fit
+    int startedLeftOut = 0; // other rows that did not fit
+};
+// The file for `jobs` in at most `bound` bytes, the rows in their order. When
+// they do not all fit, waiting rows are left out first, from the last one
+// up: a started row has files on disk that only it leads back to, a waiting
+// one only an entry of its list. Started rows go, from the last, only when
+// they alone pass the bound.
+BoundedJobs encodeJobsWithin(const QList<KeptJob> &jobs, qint64 bound = kLargestJobFile);
+
 struct DecodedJobs {
     QList<KeptJob> jobs;
     QStringList skipped; // one line per record left out, and why
@@ -26,8 +42,6 @@ struct LoadedJobs {
     QList<KeptJob> jobs;
     QStringList problems; // one line each, for standard error
 };
-// Far more than any list of jobs; a larger file is not ours.
-constexpr qint64 kLargestJobFile = 16 * 1024 * 1024;
 // Set-aside files kept beside the file of jobs; older ones are removed.
 constexpr int kKeptBadFiles = 5;
 

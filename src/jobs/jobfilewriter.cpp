@@ -2,6 +2,7 @@
 #include "jobs/jobfile.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <chrono>
@@ -105,9 +106,34 @@ void JobFileWriter::run()
     m_idle.notify_all();
 }
 
+// Rows that do not fit the file stay in the window, but the next start will
+// not have them: say how many, once for each new count.
+void JobFileWriter::tellLeftOut(int waiting, int started)
+{
+    if (waiting == m_waitingLeftOut && started == m_startedLeftOut)
+        return;
+    m_waitingLeftOut = waiting;
+    m_startedLeftOut = started;
+    if (waiting == 0 && started == 0) {
+        std::fprintf(stderr, "jobs: every row is kept in %s again\n", qPrintable(m_path));
+        return;
+    }
+    QStringList rows;
+    if (waiting > 0)
+        rows << QStringLiteral("%1 waiting %2").arg(waiting).arg(waiting == 1 ? "row" : "rows");
+    if (started > 0)
+        rows << QStringLiteral("%1 started %2").arg(started).arg(started == 1 ? "row" : "rows");
+    const bool one = waiting + started == 1;
+    std::fprintf(stderr, "jobs: %s holds at most %lld bytes: %s %s not kept in it, and the next start will not have %s\n",
+                 qPrintable(m_path), static_cast<long long>(kLargestJobFile),
+                 qPrintable(rows.join(QStringLiteral(" and "))), one ? "is" : "are", one ? "it" : "them");
+}
+
 void JobFileWriter::write(const QList<KeptJob> &jobs)
 {
-    const QByteArray bytes = encodeJobs(jobs);
+    const BoundedJobs bounded = encodeJobsWithin(jobs);
+    tellLeftOut(bounded.waitingLeftOut, bounded.startedLeftOut);
+    const QByteArray &bytes = bounded.bytes;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QTemporaryFile file(m_path + QLatin1String(unfinishedMark()) + QStringLiteral("XXXXXX"));
     QString error;

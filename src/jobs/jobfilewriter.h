@@ -14,7 +14,9 @@
 // (a crash leaves the old file or the new one, never a mix). The new file is
 // first written beside the old one under a name of this program's own,
 // "<file><unfinishedMark><six characters>", so that clearing away what a
-// killed write left touches nothing else of the user's.
+// killed write left touches nothing else of the user's. The file stays
+// within what the reader takes (encodeJobsWithin); rows left out are told
+// on standard error.
 class JobFileWriter {
 public:
     explicit JobFileWriter(const QString &path);
@@ -37,6 +39,7 @@ public:
 private:
     void run();
     void write(const QList<KeptJob> &jobs);
+    void tellLeftOut(int waiting, int started);
 
     const QString m_path;
     mutable std::mutex m_mutex;
@@ -48,5 +51,7 @@ private:
     qint64 m_bytes = 0;
     int m_writes = 0;
     QString m_lastError;
+    int m_waitingLeftOut = 0; // the writing thread's own
+    int m_startedLeftOut = 0;
     std::thread m_thread;
 };

@@ -5,14 +5,17 @@
 #include "jobs/jobstore.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
@@ -165,6 +168,52 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// A paused row, a long list's entries waiting after it, and a paused row
+// last, whose file is `size` bytes: as many entries as fit, and the titles
+// of the first ones a letter longer for the bytes left over.
+QList<KeptJob> jobsOfFileSize(qint64 size)
+{
+    QList<KeptJob> jobs{sampleJob(QStringLiteral("first"))};
+    const KeptJob last = sampleJob(QStringLiteral("last"));
+    qint64 total = encodeJobs({jobs.first(), last}).size();
+    for (int index = 1;; ++index) {
+        KeptJob entry = waitingJob(QStringLiteral("Entry %1 of the long list").arg(index));
+        entry.entry->index = index;
+        const qint64 record = QJsonDocument(keptJobToJson(entry)).toJson(QJsonDocument::Compact).size() + 1;
+        if (total + record > size)
+            break;
+        total += record;
+        jobs << entry;
+    }
+    for (qint64 i = 1; i <= size - total; ++i)
+        jobs[int(i)].title += QLatin1Char('!');
+    jobs << last;
+    return jobs;
+}
+
+// What the code between start() and the end writes to standard error, from any thread.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() : m_saved(::dup(2))
+    {
+        m_file.open();
+        std::fflush(stderr);
+        ::dup2(m_file.handle(), 2);
+    }
+    QByteArray end()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved;
+};
 } // namespace
 
 using Opened = JobStore::Opened;
@@ -446,6 +495,87 @@ private slots:
         // Replaced at once: no temporary file stays beside it.
         QCOMPARE(QDir(dir.filePath(QStringLiteral("data/app"))).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("jobs.json")});
+    }
+
+    // The rows a file too small for all of them leaves out: waiting ones
+    // first, the last first, then started ones, the last first. Rows by
+    // title: upper case started (paused), lower case waiting.
+    void rowsLeftOutOfABoundedFile_data()
+    {
+        QTest::addColumn<QStringList>("roomFor"); // the bound: the size of a file of these rows
+        QTest::addColumn<int>("less");            // less this many bytes
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<int>("waitingLeftOut");
+        QTest::addColumn<int>("startedLeftOut");
+        const QStringList all{"A", "b", "c", "D"};
+        QTest::newRow("all fit") << all << 0 << all << 0 << 0;
+        QTest::newRow("a byte short") << all << 1 << QStringList{"A", "b", "D"} << 1 << 0;
+        QTest::newRow("room for the started rows") << QStringList{"A", "D"} << 0 << QStringList{"A", "D"} << 2 << 0;
+        QTest::newRow("room for the first row") << QStringList{"A"} << 0 << QStringList{"A"} << 2 << 1;
+        QTest::newRow("room for no row") << QStringList{} << 0 << QStringList{} << 2 << 2;
+    }
+
+    void rowsLeftOutOfABoundedFile()
+    {
+        QFETCH(QStringList, roomFor);
+        QFETCH(int, less);
+        QFETCH(QStringList, kept);
+        QFETCH(int, waitingLeftOut);
+        QFETCH(int, startedLeftOut);
+        const auto rows = [](const QStringList &names) {
+            QList<KeptJob> jobs;
+            for (const QString &name : names)
+                jobs << (name == name.toUpper() ? sampleJob(name) : waitingJob(name));
+            return jobs;
+        };
+        const qint64 bound = encodeJobs(rows(roomFor)).size() - less;
+        const BoundedJobs bounded = encodeJobsWithin(rows({"A", "b", "c", "D"}), bound);
+        QVERIFY(bounded.bytes.size() <= bound);
+        const DecodedJobs decoded = decodeJobs(bounded.bytes);
+        QVERIFY2(decoded.unusable.isEmpty(), qPrintable(decoded.unusable));
+        QCOMPARE(titles(decoded.jobs), kept);
+        QCOMPARE(bounded.waitingLeftOut, waitingLeftOut);
+        QCOMPARE(bounded.startedLeftOut, startedLeftOut);
+    }
+
+    // A list of some 23,000 waiting entries fills the file: the writer and
+    // the reader agree on its bound. At the bound every row is written and
+    // read back; a byte over, the last waiting row is left out, said on
+    // standard error, and the rest read back, the started row after it too.
+    void theWriterStaysWithinTheReadersBound_data()
+    {
+        QTest::addColumn<int>("over"); // bytes past the bound with every row in
+        QTest::addColumn<int>("leftOut");
+        QTest::newRow("at the bound") << 0 << 0;
+        QTest::newRow("a byte over it") << 1 << 1;
+    }
+
+    void theWriterStaysWithinTheReadersBound()
+    {
+        QFETCH(int, over);
+        QFETCH(int, leftOut);
+        const QList<KeptJob> jobs = jobsOfFileSize(kLargestJobFile + over);
+        QCOMPARE(qint64(encodeJobs(jobs).size()), kLargestJobFile + over);
+        QVERIFY(jobs.size() > 20000);
+        QStringList expected = titles(jobs);
+        if (leftOut)
+            expected.removeAt(expected.size() - 2); // the last waiting row
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("jobs.json"));
+        StandardErrorCapture errors;
+        {
+            JobFileWriter writer(path);
+            writer.submit(jobs);
+        }
+        const QByteArray said = errors.end();
+        QVERIFY(QFileInfo(path).size() <= kLargestJobFile);
+        const LoadedJobs loaded = loadJobFile(path);
+        QVERIFY2(loaded.problems.isEmpty(), qPrintable(loaded.problems.join(QLatin1Char('\n'))));
+        QCOMPARE(titles(loaded.jobs), expected);
+        if (leftOut)
+            QVERIFY2(said.contains(": 1 waiting row is not kept in it"), said.constData());
+        else
+            QCOMPARE(said, QByteArray());
     }
 
     void onlyTheFirstCopyWrites()
