@@ -1,12 +1,11 @@
 #include "jobs/jobfilewriter.h"
 #include "jobs/jobfile.h"
+#include "platform/wholefile.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryFile>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -25,17 +24,6 @@ bool syncToDisk(QFile &file)
     return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())));
 #else
     return ::fsync(file.handle()) == 0;
-#endif
-}
-
-// Puts `from` in the place of `to` in one step, replacing it.
-bool replaceFile(const QString &from, const QString &to)
-{
-#ifdef Q_OS_WIN
-    return MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()), reinterpret_cast<const wchar_t *>(to.utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-#else
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 #endif
 }
 } // namespace
@@ -140,8 +128,9 @@ void JobFileWriter::write(const QList<KeptJob> &jobs)
     if (!file.open() || file.write(bytes) != bytes.size() || !syncToDisk(file))
         error = file.errorString();
     file.close(); // Windows renames no file that is open
-    if (error.isEmpty() && !replaceFile(file.fileName(), m_path))
-        error = QStringLiteral("cannot replace it: ") + QString::fromLocal8Bit(std::strerror(errno));
+    QString why;
+    if (error.isEmpty() && !replaceFile(file.fileName(), m_path, &why))
+        error = QStringLiteral("cannot replace it: ") + why;
     if (error.isEmpty())
         file.setAutoRemove(false); // it is the file now
     std::lock_guard<std::mutex> lock(m_mutex);

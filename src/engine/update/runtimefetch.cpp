@@ -140,9 +140,9 @@ bool RuntimeFetch::fetchDeno(ReleaseFetch &fetch, QString *line)
         *line = QStringLiteral("deno %1 in %2 is current (latest release: %3)").arg(installed, m_folder.path(), version);
         return true;
     }
-    QFile::remove(target);
-    if (!QFile::rename(unpacked.fileName(), target))
-        return failed(QStringLiteral("cannot move deno to %1").arg(target));
+    // In one step over the old one: a deno stays there whatever fails.
+    if (!replaceFile(unpacked.fileName(), target, &why))
+        return failed(QStringLiteral("cannot put it in place at %1: %2").arg(target, why));
     unpacked.keep();
     rememberSum(expected);
     *line = QStringLiteral("deno %1 is ready in %2 for the engine's JavaScript challenges").arg(version, m_folder.path());

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -102,13 +103,15 @@ private slots:
     void engineFolderIsPrivate();
     void endlessFileIsCutOff();
     void ownDenoIsKeptUpToDate();
+    void failedDenoReplacementKeepsTheOldOne();
     void denoRefused_data();
     void denoRefused();
 
 private:
     QProcessEnvironment environment(const Home &home, const QString &release, bool runtimeOnPath) const;
+    // `wrapper`: a command the program runs under (strace).
     Run update(const Home &home, const QString &release, bool runtimeOnPath = true,
-               const QProcessEnvironment &extra = QProcessEnvironment()) const;
+               const QProcessEnvironment &extra = QProcessEnvironment(), const QStringList &wrapper = {}) const;
     void installOldEngine(const Home &home) const;
     // Starts the program's window and collects its lines until `until`
     // shows on standard error (or, with `fromStdout`, standard output).
@@ -158,7 +161,7 @@ QProcessEnvironment TestEngineUpdate::environment(const Home &home, const QStrin
 }
 
 Run TestEngineUpdate::update(const Home &home, const QString &release, bool runtimeOnPath,
-                             const QProcessEnvironment &extra) const
+                             const QProcessEnvironment &extra, const QStringList &wrapper) const
 {
     QProcessEnvironment env = environment(home, release, runtimeOnPath);
     for (const QString &key : extra.keys()) {
@@ -169,7 +172,8 @@ Run TestEngineUpdate::update(const Home &home, const QString &release, bool runt
     }
     QProcess program;
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(QUILLOW_PROGRAM), {QStringLiteral("--update-engine")});
+    const QStringList command = wrapper + QStringList{QStringLiteral(QUILLOW_PROGRAM), QStringLiteral("--update-engine")};
+    program.start(command.first(), command.mid(1));
     Run run;
     if (!program.waitForFinished(180000)) {
         program.kill();
@@ -572,6 +576,42 @@ void TestEngineUpdate::ownDenoIsKeptUpToDate()
     QVERIFY2(second.out.contains(QStringLiteral("engine: deno %1 in %2 is current").arg(version, home.engineFolder())),
              qPrintable(second.out.join(QLatin1Char('\n'))));
     QCOMPARE(m_host.requests(zip), zips + 1);
+}
+
+// The new deno cannot take the old one's place (the rename over it is
+// refused, as by a folder that became read-only): the old one stays, whole,
+// and nothing is left beside it.
+void TestEngineUpdate::failedDenoReplacementKeepsTheOldOne()
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QUILLOW_SKIP_WITHOUT("strace", "strace is not installed (scripts/test.sh installs it)");
+    Home home;
+    installOldEngine(home);
+    const QString deno = home.engineFolder() + QStringLiteral("/deno");
+    {
+        QFile old(deno);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("#!/bin/sh\necho 'deno 2.3.0 (stable, release, x86_64-unknown-linux-gnu)'\n");
+    }
+    QVERIFY(QFile::setPermissions(deno, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QByteArray before = fileHash(deno);
+    // Every rename fails. The engine is held back in this release, so the
+    // one rename of the run is deno's (a path filter would miss it: strace
+    // applies one to the first thread only).
+    const QString renames = QStringLiteral("rename,renameat,renameat2");
+    const QStringList refused{strace, QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                              QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=") + renames,
+                              QStringLiteral("-e"), QStringLiteral("inject=") + renames + QStringLiteral(":error=EACCES")};
+
+    const Run run = update(home, QStringLiteral("own-deno"), true, QProcessEnvironment(), refused);
+    const QString said = (run.out + run.err).join(QLatin1Char('\n'));
+    const QString stays = QStringLiteral("engine: deno 2.3.0 stays; a newer one could not be fetched: cannot put it in place at ")
+                          + deno + QStringLiteral(": ");
+    QVERIFY2(run.engineLines(run.err).filter(stays).size() == 1, qPrintable(said));
+    QCOMPARE(fileHash(deno), before);
+    const QStringList leftovers = QDir(home.engineFolder()).entryList({QStringLiteral(".download-*")}, QDir::Files | QDir::Hidden);
+    QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(QLatin1Char(' '))));
 }
 
 void TestEngineUpdate::denoRefused_data()
