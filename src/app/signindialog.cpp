@@ -28,6 +28,11 @@ const char *const kStyle = "QDialog{background-color:#f1f2f6;}"
                            "QLabel#result{color:#797c8a;}";
 
 bool chromiumFamily(const QString &browser) { return browser != QLatin1String("firefox"); }
+
+bool sameSource(const SignInSetting &a, const SignInSetting &b)
+{
+    return a.browser == b.browser && a.cookiesFile == b.cookiesFile;
+}
 } // namespace
 
 SignInDialog::SignInDialog(QWidget *parent, const QString &home)
@@ -109,19 +114,32 @@ void SignInDialog::fillSources(const SignInSetting &current)
     for (const BrowserProfiles::Browser &browser : m_browsers) {
         for (const BrowserProfiles::Profile &profile : browser.profiles) {
             BrowserSetting setting{browser.name, {}, profile.path, {}};
+            const bool isNow = now && now->browser == setting.browser && QDir::cleanPath(now->profile) == profile.path;
+            if (isNow)
+                setting.container = now->container; // a Firefox container stays
             QString text = browser.title + QStringLiteral(" \u2014 ") + profile.name;
-            if (!browser.unreadable.isEmpty())
-                text += tr(" (not readable: %1; use Firefox or a cookies file)").arg(browser.unreadable);
+            if (!setting.container.isEmpty())
+                text += tr(", container %1").arg(setting.container);
+            QString unusable = browser.unreadable;
+            if (!unusable.isEmpty()) {
+                text += tr(" (not readable: %1; use Firefox or a cookies file)").arg(unusable);
+            } else if (!setting.readsBack()) {
+                unusable = profile.path.contains(QLatin1String("::"))
+                               ? tr("its folder's path holds \u201c::\u201d, which the engine reads as the start of a "
+                                    "container")
+                               : tr("its folder's path begins or ends in a way the engine's setting cannot hold");
+                text += tr(" (cannot be used: %1; rename the folder or use a cookies file)").arg(unusable);
+            }
             source->addItem(text);
             const int index = source->count() - 1;
             source->setItemData(index, int(Browser), KindRole);
             source->setItemData(index, setting.text(), SettingRole);
             source->setItemData(index, browser.name, BrowserRole);
-            if (!browser.unreadable.isEmpty()) {
-                source->setItemData(index, browser.unreadable, Qt::ToolTipRole);
+            if (!unusable.isEmpty()) {
+                source->setItemData(index, unusable, Qt::ToolTipRole);
                 source->setItemData(index, 0, Qt::UserRole - 1); // disabled
             }
-            if (now && now->browser == setting.browser && QDir::cleanPath(now->profile) == profile.path)
+            if (isNow)
                 selected = index;
         }
     }
@@ -172,10 +190,13 @@ SignInSetting SignInDialog::chosen() const
 
 void SignInDialog::startCheck()
 {
-    if (m_check.isRunning())
+    const SignInSetting now = chosen();
+    if (m_check.isRunning() && sameSource(now, m_checking))
         return;
+    // A check of what was chosen before gives way: its result is dropped.
+    m_checking = now;
     QVariantMap settings;
-    chosen().addTo(settings, m_home);
+    now.addTo(settings, m_home);
     check->setEnabled(false);
     result->setText(tr("Reading the cookies\u2026"));
     m_check.setFuture(QtConcurrent::run(&SignInDialog::count, settings));
@@ -195,6 +216,9 @@ void SignInDialog::checkDone()
 {
     const Counted counted = m_check.result();
     check->setEnabled(source->currentData(KindRole).toInt() != None);
+    // Counted for a source no longer chosen: it says nothing of this one.
+    if (!sameSource(chosen(), m_checking))
+        return;
     if (!counted.ok) {
         result->setText(FailureReason::textFor(counted.error));
         result->setToolTip(FailureReason::firstLine(counted.error));

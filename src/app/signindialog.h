@@ -12,7 +12,8 @@ class QPushButton;
 // "Sign in…": where the cookies for signed-in visits come from. Offers the
 // browsers and profiles found on this machine, the keyring on Linux, a
 // cookies file, or none. Check reads the cookies off the GUI thread and says
-// how many there are from how many sites, never what they are.
+// how many there are from how many sites, never what they are; a check of
+// a source the user has since changed says nothing.
 class SignInDialog : public QDialog {
     Q_OBJECT
 public:
@@ -48,4 +49,5 @@ private:
     QString m_home;
     QList<BrowserProfiles::Browser> m_browsers;
     QFutureWatcher<Counted> m_check;
+    SignInSetting m_checking; // what the running check reads
 };

@@ -31,3 +31,10 @@ QString BrowserSetting::text() const
         out += QStringLiteral("::") + container;
     return out;
 }
+
+bool BrowserSetting::readsBack() const
+{
+    const std::optional<BrowserSetting> back = parse(text());
+    return back && back->browser == browser && back->keyring == keyring.toUpper() && back->profile == profile
+           && back->container == container;
+}

@@ -15,4 +15,9 @@ struct BrowserSetting {
 
     static std::optional<BrowserSetting> parse(const QString &text);
     QString text() const;
+    // Whether text() reads back as this very setting. A profile that holds
+    // "::" does not (the engine's form takes it for the start of a
+    // container; its 2023 and 2026 versions alike), nor one that starts
+    // with ":" or with or ends in white space, which the form drops.
+    bool readsBack() const;
 };

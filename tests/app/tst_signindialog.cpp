@@ -10,8 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -44,6 +47,8 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
         touch(home.filePath(QStringLiteral(".mozilla/firefox/k3x9.default-release/cookies.sqlite")));
         touch(home.filePath(QStringLiteral(".config/chromium/Default/Network/Cookies")));
+        touch(home.filePath(QStringLiteral("one-cookie.txt")),
+              "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t4102444800\tmember\t" + kSecret + "\n");
         touch(home.filePath(QStringLiteral("cookies.txt")),
               "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t4102444800\tmember\t" + kSecret
                   + "\n.example.org\tTRUE\t/\tTRUE\t4102444800\tsid\t" + kSecret + "\n"
@@ -105,6 +110,93 @@ private slots:
         dialog.check->click();
         QTRY_VERIFY_WITH_TIMEOUT(dialog.result->text().startsWith(QStringLiteral("The cookies file was not found.")), 60000);
         QVERIFY(dialog.result->toolTip().contains(QStringLiteral("does not exist")));
+    }
+
+    // The choice changes while a check runs: its count, of what was chosen
+    // before, is not shown under the new choice; a check of the new one is.
+    void aChangeDropsTheRunningCheck_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("to None") << "none";
+        QTest::newRow("to a browser") << "firefox";
+        QTest::newRow("to another cookies file") << "file";
+    }
+
+    void aChangeDropsTheRunningCheck()
+    {
+        QFETCH(QString, change);
+        SignInDialog dialog(nullptr, home.path());
+        dialog.source->setCurrentIndex(dialog.source->count() - 1);
+        dialog.file->setText(home.filePath(QStringLiteral("cookies.txt")));
+        dialog.check->click();
+        // Before the check's end can reach the dialog: no event has been handled since.
+        if (change == QLatin1String("none"))
+            dialog.source->setCurrentIndex(0);
+        else if (change == QLatin1String("firefox"))
+            dialog.source->setCurrentIndex(indexOf(dialog.source, QStringLiteral("Firefox")));
+        else
+            dialog.file->setText(home.filePath(QStringLiteral("one-cookie.txt")));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog.result->text(), QString());
+        if (change != QLatin1String("file"))
+            return;
+        QVERIFY(dialog.check->isEnabled());
+        dialog.check->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.result->text(), QStringLiteral("Found 1 cookie from 1 site."), 60000);
+    }
+
+    // What was saved comes back as it was, through the dialog and its OK.
+    void aSavedBrowserComesBackWhole_data()
+    {
+        QTest::addColumn<QString>("saved"); // "{profile}": the Firefox profile's folder
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a container of a profile found here")
+            << "firefox:{profile}::Work" << "Firefox \u2014 k3x9.default-release, container Work";
+        QTest::newRow("a profile by its name, with a container")
+            << "firefox:k3x9.default-release::none" << "As set: firefox:k3x9.default-release::none";
+        QTest::newRow("a keyring") << "chromium+kwallet:{chromium}" << "Chromium \u2014 Default";
+    }
+
+    void aSavedBrowserComesBackWhole()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QString, shown);
+        saved.replace(QStringLiteral("{profile}"), home.filePath(QStringLiteral(".mozilla/firefox/k3x9.default-release")));
+        saved.replace(QStringLiteral("{chromium}"), home.filePath(QStringLiteral(".config/chromium/Default")));
+        const auto save = [](const SignInSetting &setting) {
+            std::unique_ptr<QSettings> settings = openUserSettings();
+            setting.writeTo(*settings);
+        };
+        save({saved, QString()});
+        const auto cleared = qScopeGuard([&] { save({}); });
+        {
+            SignInDialog dialog(nullptr, home.path());
+            QCOMPARE(dialog.source->currentText(), shown);
+            QCOMPARE(dialog.chosen().browser, saved);
+            dialog.accept();
+        }
+        QCOMPARE(SignInSetting::read().browser, saved);
+    }
+
+    // A profile whose folder's path the engine's form cannot hold is shown
+    // but cannot be chosen, and says why.
+    void aProfileTheFormCannotHoldIsRefused()
+    {
+        QTemporaryDir other;
+        touch(other.filePath(QStringLiteral(".mozilla/firefox/x7q2.work::old/cookies.sqlite")));
+        touch(other.filePath(QStringLiteral(".mozilla/firefox/r4t1.default/cookies.sqlite")));
+        SignInDialog dialog(nullptr, other.path());
+        const auto *items = qobject_cast<QStandardItemModel *>(dialog.source->model());
+        QVERIFY(items);
+        const int refused = indexOf(dialog.source, QStringLiteral("Firefox \u2014 x7q2.work::old"));
+        QVERIFY(refused > 0);
+        QVERIFY(!items->item(refused)->isEnabled());
+        QVERIFY2(dialog.source->itemText(refused).contains(QStringLiteral("cannot be used")),
+                 qPrintable(dialog.source->itemText(refused)));
+        QVERIFY(dialog.source->itemData(refused, Qt::ToolTipRole).toString().contains(QStringLiteral("\u201c::\u201d")));
+        QVERIFY(items->item(indexOf(dialog.source, QStringLiteral("Firefox \u2014 r4t1.default")))->isEnabled());
     }
 
     void okSavesOneSource()

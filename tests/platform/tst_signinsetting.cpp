@@ -13,6 +13,8 @@ private slots:
     void parse();
     void notTheEnginesForm_data();
     void notTheEnginesForm();
+    void readsBack_data();
+    void readsBack();
     void engineSettings();
     void browserWinsOverAFile();
     void writingOneSourceClearsTheOther();
@@ -67,6 +69,33 @@ void TestSignInSetting::notTheEnginesForm()
 {
     QFETCH(QString, text);
     QVERIFY(!BrowserSetting::parse(text));
+}
+
+// Whether a setting's text reads back as the setting, as the engine reads
+// it: its pattern is the same in the 2023.03.04 and 2026.12.06 versions.
+void TestSignInSetting::readsBack_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<bool>("readsBack");
+    QTest::newRow("a path") << "/home/u/.mozilla/firefox/k3x9.default" << "" << true;
+    QTest::newRow("a path and a container") << "/home/u/.mozilla/firefox/k3x9.default" << "Work" << true;
+    QTest::newRow("a Windows path, one colon") << "C:\\Users\\u\\Firefox\\k3x9.default" << "" << true;
+    QTest::newRow("a container that holds ::") << "k3x9.default" << "a::b" << true;
+    QTest::newRow("a path that holds ::") << "/home/u/.mozilla/firefox/x7q2.work::old" << "" << false;
+    QTest::newRow("a path that holds ::, and a container") << "/home/u/a::b/k3x9.default" << "Work" << false;
+    QTest::newRow("a name that starts with a colon") << ":k3x9.default" << "" << false;
+    QTest::newRow("a name that ends in a space") << "k3x9.default " << "" << false;
+    QTest::newRow("a name that starts with a space") << " k3x9.default" << "" << false;
+}
+
+void TestSignInSetting::readsBack()
+{
+    QFETCH(QString, profile);
+    QFETCH(QString, container);
+    QFETCH(bool, readsBack);
+    const BrowserSetting setting{QStringLiteral("firefox"), {}, profile, container};
+    QCOMPARE(setting.readsBack(), readsBack);
 }
 
 void TestSignInSetting::engineSettings()
