@@ -62,9 +62,12 @@ test_jobs() {
   cores="$(nproc)"
   echo $((cores < 2 ? 2 : cores > 8 ? 8 : cores))
 }
-# tests_in TREE NAME: one CTest run of every test in TREE, with a JUnit report.
+# tests_in TREE NAME: one CTest run of every test in TREE, with a JUnit report
+# that keeps the whole output of the tests that passed too (all of it is
+# some 2 MB), so that the summary finds the cases they skipped.
 tests_in() {
-  (cd "$1" && ctest --output-on-failure -j"$(test_jobs)" --timeout 600 --output-junit "$timing/$2.xml")
+  (cd "$1" && ctest --output-on-failure -j"$(test_jobs)" --timeout 600 --test-output-size-passed 1048576 \
+                    --output-junit "$timing/$2.xml")
 }
 
 stage "Qt 5 build"
