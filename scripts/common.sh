@@ -32,9 +32,9 @@ PACKAGES=(
 
 # What a test may find missing and then skips for, by the name its skip
 # gives ("needs NAME: why", tests/support/skips.h and skip.sh). The packages
-# above and a run as root (mounts, namespaces) provide every one, so on CI
-# scripts/test.sh fails on a skip for want of one of them.
-TEST_CAPABILITIES=(tmpfs unshare fuse strace firefox chromium xvfb imagemagick xdotool xclip x11-utils)
+# above, install_locales and a run as root (mounts, namespaces) provide every
+# one, so on CI scripts/test.sh fails on a skip for want of one of them.
+TEST_CAPABILITIES=(tmpfs unshare fuse strace firefox chromium locales xvfb imagemagick xdotool xclip x11-utils)
 
 # install_missing [run]: with "run", only what building and running need.
 install_missing() {

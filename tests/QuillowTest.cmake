@@ -109,8 +109,9 @@ endfunction()
 # a case skipped for want of something the machine lacks, its reason
 # starting "needs NAME: " (tests/support/skips.h): such a case is what the
 # program is there for. A program whose other skips are plain (a case run
-# elsewhere, another platform's) passes on its passing cases. A script is
-# skipped when it ends with 77 (tests/support/skip.sh).
+# elsewhere, another platform's) passes on its passing cases. A script or a
+# Python test is skipped when it ends with 77 (tests/support/skip.sh,
+# tests/support/run_unittest.py).
 set(QUILLOW_QTEST_SKIPPED
   "Totals: [0-2] passed, 0 failed, [1-9][0-9]* skipped"
   "SKIP   : [^\n]*\\) needs [a-z0-9-]+: .*Totals: [0-9]+ passed, 0 failed")
@@ -155,7 +156,7 @@ function(quillow_add_test name)
     set_tests_properties(${name} PROPERTIES COST ${T_COST})
   endif()
   list(GET command 0 program)
-  if(program MATCHES "\\.sh$")
+  if(program MATCHES "\\.sh$" OR program STREQUAL "${Python3_EXECUTABLE}")
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${QUILLOW_SCRIPT_SKIPPED})
   else()
     set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "${QUILLOW_QTEST_SKIPPED}")

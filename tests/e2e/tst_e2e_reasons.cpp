@@ -8,6 +8,7 @@
 #include "app/window.h"
 #include "engine/failurereason.h"
 #include "engine/mediaengine.h"
+#include "support/skips.h"
 #include "support/testsite.h"
 #include "support/tmpfsmount.h"
 #include "support/windowdriver.h"
@@ -107,8 +108,8 @@ private slots:
         const QByteArray wanted = qgetenv("LC_ALL");
         const QByteArray running = std::setlocale(LC_MESSAGES, nullptr);
         if (!wanted.isEmpty() && running != wanted)
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed (scripts/common.sh install_locales)")
-                                 .arg(QString::fromLatin1(wanted))));
+            QUILLOW_SKIP_WITHOUT("locales", QStringLiteral("%1 is not installed (scripts/common.sh install_locales)")
+                                                .arg(QString::fromLatin1(wanted)));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
         // The engine's reader of the test site's /geo/ pages.
         qputenv("PYTHONPATH", QUILLOW_TESTS_DIR "/support/engine_plugins");
@@ -171,7 +172,7 @@ private slots:
                 // Smaller than the clip: the engine's write fails part way.
                 disk.reset(new TmpfsMount(folder, QStringLiteral("64k")));
                 if (!disk->mounted())
-                    QSKIP(qPrintable(QStringLiteral("no full disk to try: ") + disk->error()));
+                    QUILLOW_SKIP_WITHOUT("tmpfs", QStringLiteral("no full disk to try: ") + disk->error());
             } else if (setup == Setup::DeepFolder) {
                 folder = deepFolder();
                 QVERIFY(!folder.isEmpty());

@@ -1,4 +1,5 @@
 #include "engine/failurereason.h"
+#include "support/skips.h"
 
 #include <QtTest>
 #include <cerrno>
@@ -325,7 +326,7 @@ void TestFailureReason::kinds()
     QFETCH(int, kind);
     QFETCH(QString, skip);
     if (!skip.isEmpty())
-        QSKIP(qPrintable(skip));
+        QUILLOW_SKIP_WITHOUT("locales", skip);
     QCOMPARE(int(FailureReason::kindOf(message)), kind);
 }
 
