@@ -34,7 +34,9 @@ PACKAGES=(
 # gives ("needs NAME: why", tests/support/skips.h and skip.sh). The packages
 # above, install_locales and a run as root (mounts, namespaces) provide every
 # one, so on CI scripts/test.sh fails on a skip for want of one of them.
-TEST_CAPABILITIES=(tmpfs unshare fuse strace firefox chromium locales xvfb imagemagick xdotool xclip x11-utils)
+# FUSE is left out: its device is the host's to give, and a container may
+# lack it whatever is installed; its skip is still listed.
+TEST_CAPABILITIES=(tmpfs unshare strace firefox chromium locales xvfb imagemagick xdotool xclip x11-utils)
 
 # install_missing [run]: with "run", only what building and running need.
 install_missing() {
