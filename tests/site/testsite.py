@@ -39,7 +39,21 @@ Pages (titles are what the engine reads):
                   the guid "entry-k" (not a permalink) and itunes:duration 4.
                   &low=2,4,... makes those items link to /entry/k.html?low=1;
                   &title=T titles the feed T instead; &entries=T titles
-                  item k "T k" and links it to /entry/k.html?title=T%20k.
+                  item k "T k" and links it to /entry/k.html?title=T%20k;
+                  &from=F numbers the items from F instead of 1.
+  /podcast.xml?n=N   made per request: a podcast feed as the big hosts write
+                  it, titled "Test Podcast N" (or &title=T): item k is
+                  "Episode k", its enclosure the MP3 /episode/k.mp3, its guid
+                  "quillow-ep-k-7d1e" (no link), with itunes:title,
+                  itunes:episode, itunes:duration 00:00:04, itunes:image and
+                  itunes:explicit. &guids=0 leaves the guids out.
+  /episode/K.mp3  for any K from 1: the same 4-second MP3 of the tone.
+  /feeds.xml?lists=L&n=N[&overlap=V]   made per request: a feed "Test Feeds"
+                  whose L items are feeds themselves: item j, "Part j", links
+                  to /feed.xml?n=N&from=F&title=Part%20j, where part j starts
+                  V entries before the end of part j - 1 (default 0), so
+                  that with an overlap the same entries come in two parts.
+  /go?to=P        a 302 redirect to P, a path of this site with its query.
   /entry/K.html   made per request for any K from 1: like /titled.html titled
                   "Feed Entry K", or ?title=T. With ?low=1 its stream is /dash/low.mpd,
                   the same segments with the 256x144 video and the audio only.
@@ -50,7 +64,9 @@ Pages (titles are what the engine reads):
   /paged/page?n=N&size=S&p=P   made per request: page P (from 1) of that
                   list as a JSON array of up to S entries {"id": "entry-k",
                   "title": "Feed Entry k", "url": ".../entry/k.html",
-                  "duration": 4}; a page past the end is [].
+                  "duration": 4}; a page past the end is []. Both take
+                  &from=F (entries from F on; the list's id is then
+                  "paged-N-from-F") and the list &title=T.
   /big.html       "Big File Test": one <video> of /big.mp4, which exists only
                   after /_control/bigfile (below) has made it.
   /thumb.jpg      a 160x90 JPEG;  /thumb-wide.jpg  a 640x90 JPEG;
@@ -374,6 +390,7 @@ Goodbye from the harbor.
 CONTENT_TYPES = {
     '.html': 'text/html; charset=utf-8', '.mpd': 'application/dash+xml',
     '.m4s': 'video/iso.segment', '.ts': 'video/mp2t', '.m3u8': 'application/vnd.apple.mpegurl', '.mp4': 'video/mp4', '.m4a': 'audio/mp4',
+    '.mp3': 'audio/mpeg',
     '.jpg': 'image/jpeg', '.vtt': 'text/vtt; charset=utf-8',
 }
 
@@ -423,6 +440,7 @@ def make_short_media(root, video, tone, h264):
     os.makedirs(os.path.join(root, 'members'))
     shutil.copyfile(os.path.join(root, 'plain.mp4'), os.path.join(root, 'members', 'clip.mp4'))
     ffmpeg(*tone, '-c:a', 'aac', '-b:a', '64k', os.path.join(root, 'audio.m4a'))
+    ffmpeg(*tone, '-c:a', 'libmp3lame', '-b:a', '64k', os.path.join(root, 'episode.mp3'))
     ffmpeg('-f', 'lavfi', '-i', 'testsrc=size=160x90:duration=1', '-frames:v', '1',
            os.path.join(root, 'thumb.jpg'))
     ffmpeg('-f', 'lavfi', '-i', 'testsrc=size=640x90:duration=1', '-frames:v', '1',
@@ -502,14 +520,80 @@ def feed_item(base, k, low, title):
 
 def feed_xml(base, query):
     """The podcast feed of /feed.xml, or None when n is out of range."""
-    n = query_int(query, 'n')
-    if n is None or not 1 <= n <= MAX_ENTRIES:
+    n, first = query_int(query, 'n'), query_int(query, 'from', 1)
+    if n is None or not 1 <= n <= MAX_ENTRIES or first is None or first < 1:
         return None
     low = {int(k) for k in query.get('low', [''])[0].split(',') if k.strip().isdigit()}
     title = query.get('title', [f'Test Feed {n}'])[0]
     named = query.get('entries', [None])[0]
-    items = ''.join(feed_item(base, k, k in low, f'{named} {k}' if named else None) for k in range(1, n + 1))
+    items = ''.join(feed_item(base, k, k in low, f'{named} {k}' if named else None)
+                    for k in range(first, first + n))
     return FEED.format(title=html.escape(title, quote=False), base=base, items=items)
+
+
+PODCAST = '''<?xml version="1.0" encoding="UTF-8"?>
+<rss version="2.0" xmlns:itunes="http://www.itunes.com/dtds/podcast-1.0.dtd"
+     xmlns:content="http://purl.org/rss/1.0/modules/content/">
+<channel>
+<title>{title}</title>
+<link>{base}/podcast.html</link>
+<language>en</language>
+<description>Episodes of the test site.</description>
+<itunes:author>Quillow Tests</itunes:author>
+<itunes:image href="{base}/thumb.jpg"/>
+<itunes:category text="Technology"/>
+<itunes:explicit>false</itunes:explicit>
+<itunes:type>episodic</itunes:type>
+{items}</channel>
+</rss>
+'''
+
+PODCAST_ITEM = '''<item>
+<title>Episode {k}</title>
+<itunes:title>Episode {k}</itunes:title>
+<itunes:episode>{k}</itunes:episode>
+<itunes:episodeType>full</itunes:episodeType>
+<description>The tone, part {k}.</description>
+<pubDate>Mon, 03 May 2021 08:00:00 +0000</pubDate>
+<enclosure url="{base}/episode/{k}.mp3" length="{size}" type="audio/mpeg"/>
+{guid}<itunes:duration>00:00:0{duration}</itunes:duration>
+<itunes:image href="{base}/thumb.jpg"/>
+<itunes:explicit>false</itunes:explicit>
+</item>
+'''
+
+
+def podcast_xml(base, query, episode_size):
+    """The podcast of /podcast.xml, or None when n is out of range."""
+    n = query_int(query, 'n')
+    if n is None or not 1 <= n <= MAX_ENTRIES:
+        return None
+    title = query.get('title', [f'Test Podcast {n}'])[0]
+    guids = query.get('guids') != ['0']
+    items = ''.join(PODCAST_ITEM.format(
+        k=k, base=base, size=episode_size, duration=DURATION,
+        guid=f'<guid isPermaLink="false">quillow-ep-{k}-7d1e</guid>\n' if guids else '') for k in range(1, n + 1))
+    return PODCAST.format(title=html.escape(title, quote=False), base=base, items=items)
+
+
+FEEDS_ITEM = '''<item>
+<title>Part {j}</title>
+<link>{link}</link>
+<guid isPermaLink="false">part-{j}</guid>
+</item>
+'''
+
+
+def feeds_xml(base, query):
+    """The feed of feeds of /feeds.xml, or None when its query is out of range."""
+    lists, n, overlap = query_int(query, 'lists'), query_int(query, 'n'), query_int(query, 'overlap', 0)
+    if None in (lists, n, overlap) or not 1 <= lists <= 100 or not 1 <= n <= MAX_ENTRIES or not 0 <= overlap < n:
+        return None
+    items = ''
+    for j in range(1, lists + 1):
+        query = urllib.parse.urlencode([('n', n), ('from', 1 + (j - 1) * (n - overlap)), ('title', f'Part {j}')])
+        items += FEEDS_ITEM.format(j=j, link=html.escape(f'{base}/feed.xml?{query}', quote=False))
+    return FEED.format(title='Test Feeds', base=base, items=items)
 
 
 def paged_answer(base, path, query):
@@ -518,14 +602,19 @@ def paged_answer(base, path, query):
     n, size = query_int(query, 'n'), query_int(query, 'size')
     if n is None or size is None or not 1 <= n <= MAX_ENTRIES or size < 1:
         return None
+    first = query_int(query, 'from', 1)
+    if first is None or first < 1:
+        return None
     if path == '/paged/list':
-        return json.dumps({'id': f'paged-{n}', 'title': f'Paged List {n}', 'count': n, 'size': size})
+        return json.dumps({'id': f'paged-{n}' + (f'-from-{first}' if first > 1 else ''),
+                           'title': query.get('title', [f'Paged List {n}'])[0], 'count': n, 'size': size})
     page = query_int(query, 'p')
     if page is None or page < 1:
         return None
-    first = (page - 1) * size + 1
+    last = first - 1 + n
+    first += (page - 1) * size
     return json.dumps([{'id': f'entry-{k}', 'title': f'Feed Entry {k}', 'url': f'{base}/entry/{k}.html',
-                        'duration': DURATION} for k in range(first, min(first + size, n + 1))])
+                        'duration': DURATION} for k in range(first, min(first + size, last + 1))])
 
 
 def make_big_file(root, size):
@@ -709,7 +798,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if made is not None:
             status, body, ctype = made
             return self.send_bytes(status, body.encode('utf-8'), ctype, head)
+        if path == '/go':
+            return self.redirect(query.get('to', [''])[0], head)
         self.request_time = time.monotonic()
+        if re.fullmatch(r'/episode/[1-9][0-9]*\.mp3', path):
+            return self.send_file(path, os.path.join(self.server.media_root, 'episode.mp3'), head)
         if path.startswith('/members/') and not self.signed_in():
             return self.send_bytes(403, b'Members only: sign in first\n', 'text/plain', head)
         file = os.path.normpath(os.path.join(self.server.media_root, path.lstrip('/')))
@@ -738,12 +831,32 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return int(status.group(1)), f'The site answers {status.group(1)}\n', 'text/plain'
         if path.startswith('/nothing/'):
             return 200, NOTHING_PAGE, CONTENT_TYPES['.html']
+        if path == '/podcast.xml':
+            feed = podcast_xml(base, query, os.path.getsize(os.path.join(self.server.media_root, 'episode.mp3')))
+            if feed is None:
+                return 400, f'n must be 1 to {MAX_ENTRIES}\n', 'text/plain'
+            return 200, feed, 'application/rss+xml; charset=utf-8'
+        if path == '/feeds.xml':
+            feed = feeds_xml(base, query)
+            if feed is None:
+                return 400, 'lists must be 1 to 100, n 1 to %d, overlap below n\n' % MAX_ENTRIES, 'text/plain'
+            return 200, feed, 'application/rss+xml; charset=utf-8'
         if path in ('/paged/list', '/paged/page'):
             answer = paged_answer(base, path, query)
             if answer is None:
                 return 400, f'n must be 1 to {MAX_ENTRIES}, size and p at least 1\n', 'text/plain'
             return 200, answer, 'application/json'
         return None
+
+    def redirect(self, to, head):
+        # Only to a path of this site: the tests contact nothing else.
+        if not to.startswith('/') or to.startswith('//'):
+            return self.send_bytes(400, b'to must be a path of this site\n', 'text/plain', head)
+        self.send_response(302)
+        self.send_header('Location', self.server.base + to)
+        self.send_header('Content-Length', '0')
+        self.land()
+        self.end_headers()
 
     def signed_in(self):
         jar = http.cookies.SimpleCookie()

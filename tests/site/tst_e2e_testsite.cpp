@@ -91,6 +91,13 @@ private slots:
         QTest::newRow("paged list") << QStringLiteral("/paged/list?n=5&size=2") << 200;
         QTest::newRow("page of a paged list") << QStringLiteral("/paged/page?n=5&size=2&p=1") << 200;
         QTest::newRow("page of a paged list without its number") << QStringLiteral("/paged/page?n=5&size=2") << 400;
+        QTest::newRow("podcast") << QStringLiteral("/podcast.xml?n=3") << 200;
+        QTest::newRow("podcast of no episodes") << QStringLiteral("/podcast.xml?n=0") << 400;
+        QTest::newRow("episode of any number") << QStringLiteral("/episode/4321.mp3") << 200;
+        QTest::newRow("episode of number zero") << QStringLiteral("/episode/0.mp3") << 404;
+        QTest::newRow("feed of feeds") << QStringLiteral("/feeds.xml?lists=3&n=4&overlap=1") << 200;
+        QTest::newRow("feed of feeds overlapping whole") << QStringLiteral("/feeds.xml?lists=3&n=4&overlap=4") << 400;
+        QTest::newRow("redirect elsewhere") << QStringLiteral("/go?to=http://example.com/") << 400;
         QTest::newRow("unknown page") << QStringLiteral("/missing.html") << 404;
         QTest::newRow("no way out of the media folder") << QStringLiteral("/../../etc/passwd") << 404;
     }
@@ -179,6 +186,25 @@ private slots:
             << QStringLiteral("/paged/page?n=5&size=2&p=3") << QByteArray("[{\"id\": \"entry-5\",") << true;
         QTest::newRow("page past a paged list is empty")
             << QStringLiteral("/paged/page?n=4&size=2&p=3") << QByteArray("[]") << true;
+        QTest::newRow("paged list from an entry on")
+            << QStringLiteral("/paged/page?n=3&size=2&p=2&from=11") << QByteArray("[{\"id\": \"entry-13\",") << true;
+        QTest::newRow("paged list from an entry on stops at its length")
+            << QStringLiteral("/paged/page?n=3&size=2&p=2&from=11") << QByteArray("entry-14") << false;
+        QTest::newRow("feed from an entry on")
+            << QStringLiteral("/feed.xml?n=2&from=5") << QByteArray("<guid isPermaLink=\"false\">entry-6</guid>") << true;
+        QTest::newRow("feed from an entry on starts there")
+            << QStringLiteral("/feed.xml?n=2&from=5") << QByteArray("entry-4<") << false;
+        QTest::newRow("podcast episodes are MP3 enclosures")
+            << QStringLiteral("/podcast.xml?n=2") << QByteArray("/episode/2.mp3\" length=\"") << true;
+        QTest::newRow("podcast guids are no links")
+            << QStringLiteral("/podcast.xml?n=2") << QByteArray("<guid isPermaLink=\"false\">quillow-ep-2-7d1e</guid>")
+            << true;
+        QTest::newRow("podcast without guids")
+            << QStringLiteral("/podcast.xml?n=2&guids=0") << QByteArray("<guid") << false;
+        QTest::newRow("podcast's iTunes duration")
+            << QStringLiteral("/podcast.xml?n=2") << QByteArray("<itunes:duration>00:00:04</itunes:duration>") << true;
+        QTest::newRow("a part of the feed of feeds overlaps the one before")
+            << QStringLiteral("/feeds.xml?lists=3&n=4&overlap=1") << QByteArray("n=4&amp;from=7&amp;title=Part+3") << true;
     }
 
     void madePagesSay()
@@ -189,17 +215,38 @@ private slots:
         QCOMPARE(get(site->url(path)).body.contains(text), present);
     }
 
+    void redirectLeadsToAPathOfTheSite()
+    {
+        QNetworkAccessManager manager;
+        manager.setProxy(QNetworkProxy::NoProxy);
+        QNetworkRequest request{QUrl(site->url(QStringLiteral("/go?to=%2Ffeed.xml%3Fn%3D2")))};
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(manager.get(request));
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        if (!reply->isFinished())
+            loop.exec();
+        QVERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
+        QCOMPARE(QString::fromLatin1(reply->rawHeader("Location")), site->url(QStringLiteral("/feed.xml?n=2")));
+    }
+
     void feedIsWellFormed_data()
     {
-        QTest::addColumn<QString>("query");
-        QTest::newRow("its own title") << QStringLiteral("n=2");
-        QTest::newRow("a title with markup") << QStringLiteral("n=2&title=%3Cb%3E%20%26%20%3C%2Fb%3E");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("its own title") << QStringLiteral("/feed.xml?n=2");
+        QTest::newRow("a title with markup") << QStringLiteral("/feed.xml?n=2&title=%3Cb%3E%20%26%20%3C%2Fb%3E");
+        QTest::newRow("podcast") << QStringLiteral("/podcast.xml?n=2");
+        QTest::newRow("podcast without guids") << QStringLiteral("/podcast.xml?n=2&guids=0");
+        QTest::newRow("podcast titled with markup") << QStringLiteral("/podcast.xml?n=2&title=%3Cb%3E");
+        QTest::newRow("feed of feeds") << QStringLiteral("/feeds.xml?lists=2&n=3");
     }
 
     void feedIsWellFormed()
     {
-        QFETCH(QString, query);
-        QXmlStreamReader xml(get(site->url(QStringLiteral("/feed.xml?") + query)).body);
+        QFETCH(QString, path);
+        QXmlStreamReader xml(get(site->url(path)).body);
         while (!xml.atEnd())
             xml.readNext();
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));

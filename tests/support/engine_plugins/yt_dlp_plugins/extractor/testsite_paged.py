@@ -11,25 +11,33 @@ from yt_dlp.extractor.common import InfoExtractor
 from yt_dlp.utils import OnDemandPagedList, smuggle_url
 
 
+def paged_entries(ie, base, list_id, query):
+    """The entries of one paged list of the site, each page read only when
+    the engine gets to it. `query` holds n, size and from."""
+    size = int(query['size'])
+
+    def page(number):  # from 0; the site counts from 1
+        entries = ie._download_json(f'{base}/paged/page', list_id, f'Reading page {number + 1}',
+                                    query={**query, 'p': number + 1})
+        for entry in entries:
+            # As the engine's feed reader does: the entry's own id comes
+            # through to the full extraction of its page.
+            yield ie.url_result(
+                smuggle_url(entry['url'], {'force_videoid': entry['id']}), 'Generic',
+                entry['id'], entry['title'], url_transparent=True, duration=entry.get('duration'))
+
+    return OnDemandPagedList(page, size)
+
+
 class TestSitePagedListIE(InfoExtractor):
     IE_NAME = 'testsite:paged'
     _VALID_URL = r'http://127\.0\.0\.1:\d+/paged/list\?(?P<query>[^#]+)'
+    _RETURN_TYPE = 'playlist'  # what a real list extractor's tests tell the engine
 
     def _real_extract(self, url):
         base = url.partition('/paged/')[0]
-        query = urllib.parse.parse_qs(self._match_valid_url(url).group('query'))
-        n, size = query['n'][0], int(query['size'][0])
-        about = self._download_json(url, f'paged-{n}', 'Reading the list')
-
-        def page(number):  # from 0; the site counts from 1
-            entries = self._download_json(
-                f'{base}/paged/page', about['id'], f'Reading page {number + 1}',
-                query={'n': n, 'size': size, 'p': number + 1})
-            for entry in entries:
-                # As the engine's feed reader does: the entry's own id comes
-                # through to the full extraction of its page.
-                yield self.url_result(
-                    smuggle_url(entry['url'], {'force_videoid': entry['id']}), 'Generic',
-                    entry['id'], entry['title'], url_transparent=True, duration=entry.get('duration'))
-
-        return self.playlist_result(OnDemandPagedList(page, size), about['id'], about['title'])
+        query = {k: v[0] for k, v in urllib.parse.parse_qs(self._match_valid_url(url).group('query')).items()}
+        about = self._download_json(url, 'paged-%s' % query['n'], 'Reading the list')
+        entries = paged_entries(self, base, about['id'],
+                                {'n': query['n'], 'size': query['size'], 'from': query.get('from', '1')})
+        return self.playlist_result(entries, about['id'], about['title'])
