@@ -26,3 +26,14 @@ bool hasUsableVideoFormat(const MediaInfo &info, const ResolutionOf &resolutionO
     }
     return false;
 }
+
+bool hasUsableListFormat(const MediaInfo &info, const ResolutionOf &resolutionOf)
+{
+    if (hasUsableVideoFormat(info, resolutionOf))
+        return true;
+    for (const MediaFormat &f : info.formats.value_or(QList<MediaFormat>())) {
+        if (resolutionOf(f) == QLatin1String("audio only"))
+            return true;
+    }
+    return false;
+}

@@ -63,8 +63,10 @@ void FormatThread::formatDownload()
         instance = engine.instance();
     }
     const ResolutionOf resolutionOf = [&instance](const MediaFormat &f) { return instance.resolution(f); };
-    if (!hasUsableVideoFormat(info, resolutionOf))
-        return fail(QStringLiteral("the page offers no video format the program can download"));
+    // A pasted address must offer video; a list's entry may be audio alone.
+    if (!(m_isEntry ? hasUsableListFormat(info, resolutionOf) : hasUsableVideoFormat(info, resolutionOf)))
+        return fail(m_isEntry ? QStringLiteral("the entry offers no format the program can download")
+                              : QStringLiteral("the page offers no video format the program can download"));
     emit formatThread_signal({QVariant::fromValue(info), m_url, m_row, QVariant::fromValue(instance)});
 }
 

@@ -34,29 +34,36 @@ private slots:
     {
         QTest::addColumn<QString>("formats");
         QTest::addColumn<bool>("usable");
-        QTest::newRow("all formats audio only") << "m4a=audio only;webm=audio only;mp4=audio only" << false;
-        QTest::newRow("resolutions but only flv") << "flv=320x240;flv=640x480" << false;
-        QTest::newRow("flv plus one unknown") << "flv=320x240;flv=unknown" << true;
-        QTest::newRow("one unknown of any extension") << "3gp=unknown" << true;
-        QTest::newRow("unknown without any extension") << "=unknown" << true;
-        QTest::newRow("mp4 video with webm audio") << "webm=audio only;mp4=640x360" << true;
-        QTest::newRow("webm video") << "m4a=audio only;webm=1280x720" << true;
-        QTest::newRow("height-only resolution in mp4") << "mp4=720p" << true;
-        QTest::newRow("resolution without an extension") << "=1280x720" << false;
-        QTest::newRow("extension compared exactly") << "MP4=1280x720;webm =640x360" << false;
-        QTest::newRow("empty format list") << "" << false;
+        // A list's entry may be audio alone; a pasted address may not.
+        QTest::addColumn<bool>("usableInList");
+        QTest::newRow("all formats audio only") << "m4a=audio only;webm=audio only;mp4=audio only" << false << true;
+        QTest::newRow("resolutions but only flv") << "flv=320x240;flv=640x480" << false << false;
+        QTest::newRow("flv plus one unknown") << "flv=320x240;flv=unknown" << true << true;
+        QTest::newRow("one unknown of any extension") << "3gp=unknown" << true << true;
+        QTest::newRow("unknown without any extension") << "=unknown" << true << true;
+        QTest::newRow("mp4 video with webm audio") << "webm=audio only;mp4=640x360" << true << true;
+        QTest::newRow("webm video") << "m4a=audio only;webm=1280x720" << true << true;
+        QTest::newRow("height-only resolution in mp4") << "mp4=720p" << true << true;
+        QTest::newRow("resolution without an extension") << "=1280x720" << false << false;
+        QTest::newRow("extension compared exactly") << "MP4=1280x720;webm =640x360" << false << false;
+        QTest::newRow("one mp3 of a podcast") << "mp3=audio only" << false << true;
+        QTest::newRow("audio only without an extension") << "=audio only" << false << true;
+        QTest::newRow("empty format list") << "" << false << false;
     }
 
     void usableForVideo()
     {
         QFETCH(QString, formats);
         QFETCH(bool, usable);
+        QFETCH(bool, usableInList);
         QCOMPARE(hasUsableVideoFormat(infoOf(formats), ownResolution), usable);
+        QCOMPARE(hasUsableListFormat(infoOf(formats), ownResolution), usableInList);
     }
 
     void noFormatListIsNotUsable()
     {
         QVERIFY(!hasUsableVideoFormat(MediaInfo(), ownResolution));
+        QVERIFY(!hasUsableListFormat(MediaInfo(), ownResolution));
     }
 
     // The instance's text decides, not the text stored with the format.

@@ -94,14 +94,52 @@ private slots:
         QCOMPARE(choice.at(10).toString(), audioExt);
     }
 
+    // A podcast's episode is audio alone; a page may have only files that
+    // hold video and sound together.
+    void audioAloneOrTakenOut_data()
+    {
+        QTest::addColumn<MediaInfo>("info");
+        QTest::addColumn<ListRule>("rule");
+        QTest::addColumn<QString>("formatId");
+        QTest::addColumn<QString>("sizeText");
+        QTest::addColumn<QString>("audioExt");
+        const MediaInfo episode = infoOf({format("low", "mp3", "audio only", 1), format("high", "mp3", "audio only", 2)});
+        QTest::newRow("a height rule on audio alone takes the best audio")
+            << episode << videoRule(360) << "high" << "2.00MB" << "mp3";
+        QTest::newRow("the tallest height rule too") << episode << videoRule(2160) << "high" << "2.00MB" << "mp3";
+        QTest::newRow("the audio rule as ever") << episode << audioRule() << "high" << "2.00MB" << "mp3";
+        QTest::newRow("audio rule on files with video takes the tallest")
+            << infoOf({format("s", "mp4", "640x360", 1), format("t", "mp4", "1280x720", 3)}) << audioRule() << "t"
+            << "3.00MB" << "m4a";
+        QTest::newRow("of unknown heights the first")
+            << infoOf({format("u", "mp4", "unknown", 1)}) << audioRule() << "u" << "1.00MB" << "m4a";
+        QTest::newRow("WebM's audio comes out as Opus")
+            << infoOf({format("w", "webm", "640x360", 1)}) << audioRule() << "w" << "1.00MB" << "opus";
+    }
+
+    void audioAloneOrTakenOut()
+    {
+        QFETCH(MediaInfo, info);
+        QFETCH(ListRule, rule);
+        QFETCH(QString, formatId);
+        QFETCH(QString, sizeText);
+        QFETCH(QString, audioExt);
+        const QVariantList choice = choose(info, rule);
+        QCOMPARE(choice.size(), 13);
+        QCOMPARE(choice.at(1).toString(), formatId);
+        QCOMPARE(choice.at(4).toString(), sizeText);
+        QCOMPARE(choice.at(7), QVariant(false));
+        QCOMPARE(choice.at(9).toString(), QStringLiteral("1"));
+        QCOMPARE(choice.at(10).toString(), audioExt);
+    }
+
     void nothingFits_data()
     {
         QTest::addColumn<MediaInfo>("info");
         QTest::addColumn<ListRule>("rule");
         QTest::newRow("no formats at all") << MediaInfo() << videoRule(2160);
         QTest::newRow("no formats for audio") << MediaInfo() << audioRule();
-        QTest::newRow("audio rule without an audio row") << infoOf({format("v", "mp4", "640x360", 1)}) << audioRule();
-        QTest::newRow("video rule with audio rows only") << infoOf({format("a", "m4a", "audio only", 1)}) << videoRule(360);
+        QTest::newRow("audio rule with an empty format list") << infoOf({}) << audioRule();
         // mp4 video is not offered beside webm audio.
         QTest::newRow("video rule when no video is offered")
             << infoOf({format("w", "webm", "audio only", 1), format("v", "mp4", "1280x720", 1)}) << videoRule(720);
