@@ -133,11 +133,11 @@ ListTimes pasteAndWatch(Window &w, const QString &address, int expected, const s
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!dialog)
             dialog = visibleListDialog();
-        if (!dialog || dialog->model()->rowCount() == 0)
+        if (!dialog || dialog->model()->entryCount() == 0)
             return;
         if (times.firstMs < 0)
             times.firstMs = clock.nsecsElapsed() / 1e6;
-        if (!dialog->readingFinished() || dialog->model()->rowCount() < expected || (complete && !complete(*dialog)))
+        if (!dialog->readingFinished() || dialog->model()->entryCount() < expected || (complete && !complete(*dialog)))
             return;
         times.allMs = clock.nsecsElapsed() / 1e6;
         watch.stop();

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const QString kTitleStyle = QStringLiteral("color: #2d5283;font-size:18px;font-family:Calibri;");
@@ -42,6 +43,29 @@ QLabel *caption(const QString &text, QWidget *parent)
     label->setStyleSheet(kCaptionStyle);
     return label;
 }
+
+// A title of any length on one line: cut to the room it is given, whole in
+// its tooltip.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), m_text(text)
+    {
+        setTextFormat(Qt::PlainText); // titles come from outside
+        setToolTip(text);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_text), QLabel::sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_text;
+};
 } // namespace
 
 QHBoxLayout *ListDialog::lineOfControls(QWidget **box)
@@ -87,6 +111,8 @@ ListDialog::ListDialog(const QString &title, int maxEntries, const QString &arch
     // measures them one by one.
     m_view->setUniformRowHeights(true);
     m_view->setRootIsDecorated(false);
+    m_view->setItemsExpandable(false);
+    m_view->setIndentation(0);
     m_view->setAllColumnsShowFocus(true);
     m_view->setStyleSheet(kListStyle);
     m_view->header()->setStretchLastSection(false);
@@ -121,6 +147,17 @@ ListDialog::ListDialog(const QString &title, int maxEntries, const QString &arch
     layout->addLayout(buttons);
 
     connect(m_model, &EntryModel::tickedCountChanged, this, &ListDialog::showCount);
+    // The title of a list inside the list spans the row, its entries open below it.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int first, int last) {
+        if (parent.isValid())
+            return;
+        for (int row = first; row <= last; ++row) {
+            if (m_model->isGroup(m_model->index(row, 0))) {
+                m_view->setFirstColumnSpanned(row, QModelIndex(), true);
+                m_view->expand(m_model->index(row, 0));
+            }
+        }
+    });
     markDownloaded();
     showCount();
     m_download->setFocus();
@@ -128,17 +165,20 @@ ListDialog::ListDialog(const QString &title, int maxEntries, const QString &arch
 
 QWidget *ListDialog::buildHeader(const QString &title)
 {
-    QWidget *header = nullptr;
-    QHBoxLayout *row = lineOfControls(&header);
-    auto *titleLabel = new QLabel(header);
+    auto *header = new QWidget(this);
+    auto *lines = new QVBoxLayout(header);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    QWidget *top = nullptr;
+    QHBoxLayout *row = lineOfControls(&top);
+    auto *titleLabel = new ElidedLabel(title, top);
     titleLabel->setObjectName(QStringLiteral("listTitle"));
-    titleLabel->setTextFormat(Qt::PlainText); // titles come from outside
     titleLabel->setStyleSheet(kTitleStyle);
-    titleLabel->setText(titleLabel->fontMetrics().elidedText(title, Qt::ElideRight, 420));
-    titleLabel->setToolTip(title);
+    // The count has a line of its own, the dialog's whole width: it grows
+    // with the list, and other languages say it at greater length.
     m_count = caption(QString(), header);
     m_count->setObjectName(QStringLiteral("listCount"));
-    auto *close = new QPushButton(header);
+    auto *close = new QPushButton(top);
     close->setObjectName(QStringLiteral("listClose"));
     close->setAccessibleName(tr("Cancel"));
     close->setFixedSize(20, 20);
@@ -147,9 +187,10 @@ QWidget *ListDialog::buildHeader(const QString &title)
     close->setFocusPolicy(Qt::NoFocus);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(titleLabel, 1);
-    row->addWidget(m_count);
     row->addSpacing(12);
     row->addWidget(close);
+    lines->addWidget(top);
+    lines->addWidget(m_count);
     return header;
 }
 
@@ -286,10 +327,13 @@ void ListDialog::readingDone(bool truncated, const QString &note)
 void ListDialog::showCount()
 {
     const QLocale locale;
-    const int entries = m_model->rowCount();
+    const int entries = m_model->entryCount();
     QString text;
     if (m_truncated)
         text = tr("first %1 entries").arg(locale.toString(m_maxEntries));
+    else if (!m_done && m_expected > 0 && entries <= std::min(m_expected, m_maxEntries))
+        // What the list says it holds, as far as it will be read.
+        text = tr("%1 of %2 entries").arg(locale.toString(entries), locale.toString(std::min(m_expected, m_maxEntries)));
     else if (!m_done)
         text = tr("%1 entries so far…").arg(locale.toString(entries));
     else

@@ -2,6 +2,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,7 +21,18 @@ ListEntry entryFrom(const QJsonObject &o)
     entry.title = o.value(QLatin1String("title")).toString();
     entry.duration = finiteNumber(o.value(QLatin1String("duration")));
     entry.archiveId = o.value(QLatin1String("archive")).toString();
+    entry.group = o.value(QLatin1String("group")).toString();
+    entry.source = o.value(QLatin1String("source")).toString();
+    entry.place = std::max(0, o.value(QLatin1String("place")).toInt());
     return entry;
+}
+
+std::optional<int> countFrom(const QJsonValue &value)
+{
+    const std::optional<double> count = finiteNumber(value);
+    if (!count || *count < 0)
+        return std::nullopt;
+    return int(std::min(*count, 1e9));
 }
 } // namespace
 
@@ -31,10 +43,11 @@ ListBatch listBatchFromJson(const QByteArray &json)
     if (o.contains(QLatin1String("title"))) {
         batch.isHeader = true;
         batch.title = o.value(QLatin1String("title")).toString();
-        if (const std::optional<double> count = finiteNumber(o.value(QLatin1String("count"))))
-            batch.count = int(std::min(*count, 1e9));
+        batch.count = countFrom(o.value(QLatin1String("count")));
         return batch;
     }
+    batch.countChanged = o.contains(QLatin1String("count"));
+    batch.count = countFrom(o.value(QLatin1String("count")));
     const QJsonArray entries = o.value(QLatin1String("entries")).toArray();
     batch.entries.reserve(entries.size());
     for (const QJsonValue &value : entries)

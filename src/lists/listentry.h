@@ -14,6 +14,12 @@ struct ListEntry {
     // "<extractor> <id>"; "? <id>" when the list names no extractor; empty
     // when it gives no id either.
     QString archiveId;
+    // Of an entry of a list inside the list (a channel's tab): that list's
+    // title, and its address and the entry's place there, for an entry
+    // without an address of its own. Empty and 0 otherwise.
+    QString group;
+    QString source;
+    int place = 0;
 };
 
 // What the engine hands over while it reads a list: its title first, then
@@ -21,7 +27,10 @@ struct ListEntry {
 struct ListBatch {
     bool isHeader = false;
     QString title;                 // header only
-    std::optional<int> count;      // header only: the list's own count, when it gives one
+    // The list's own count, when it gives one: in the header, and in a later
+    // batch that finds the count to mean something else (lists, not entries).
+    std::optional<int> count;
+    bool countChanged = false;     // a batch that carries a new count, or none
     QList<ListEntry> entries;
     bool done = false;
     bool truncated = false;        // more entries than were read

@@ -60,7 +60,11 @@ void Window::listBatch(QVariantList values)
     const std::shared_ptr<ListRead> read = m_listReads.value(row);
     if (!read)
         return;
+    if (batch.countChanged)
+        read->expected = batch.count.value_or(-1);
     if (read->dialog) {
+        if (batch.countChanged)
+            read->dialog->setExpectedCount(read->expected);
         read->dialog->addEntries(batch.entries);
         if (batch.done)
             read->dialog->readingDone(batch.truncated, batch.note);
@@ -93,8 +97,7 @@ void Window::openListDialog(int row)
         return;
     ListDialog dialog(read->title, read->settings.maxEntries, read->settings.archive, m_archives);
     read->dialog = &dialog;
-    if (read->expected >= 0)
-        dialog.setExpectedCount(read->expected);
+    dialog.setExpectedCount(read->expected);
     dialog.addEntries(read->entries);
     read->entries.clear();
     if (read->done)
@@ -123,8 +126,10 @@ void Window::takeListChoice(int row, const ListDialog &dialog)
     tally.rows = entries.size();
     for (const ListEntry &entry : entries) {
         ListEntryJob job;
-        job.list = url_list.at(row - 1);
-        job.index = entry.index;
+        // An entry without an address of its own is reached through the list
+        // that holds it, at its place there.
+        job.list = entry.source.isEmpty() ? url_list.at(row - 1) : entry.source;
+        job.index = entry.place > 0 ? entry.place : entry.index;
         job.url = entry.url;
         job.archiveId = entry.archiveId;
         job.folder = dialog.folder();

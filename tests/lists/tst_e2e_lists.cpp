@@ -392,7 +392,7 @@ private slots:
                                      [&](ListDialog &d) {
             // Wait inside the dialog for the reading to end: the dialog stays usable meanwhile.
             QTRY_VERIFY_WITH_TIMEOUT(d.countLabel()->text().startsWith(QLatin1String("first")), 60000);
-            shown = d.model()->rowCount();
+            shown = d.model()->entryCount();
             count = d.countLabel()->text();
             QVERIFY(d.downloadButton()->hasFocus());
             QTest::keyClick(&d, Qt::Key_Escape);

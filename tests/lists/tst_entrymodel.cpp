@@ -3,6 +3,7 @@
 #include "jobs/archiveids.h"
 #include "jobs/entryrange.h"
 #include "lists/entrymodel.h"
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -113,6 +114,57 @@ private slots:
         model.tickAll(false);
         QCOMPARE(model.tickedCount(), 0);
         model.tickAll(true);
+        QCOMPARE(tickedIndices(model), (QList<int>{1, 2, 3}));
+    }
+
+    // A channel's tabs: each inner list's entries under a row of its title,
+    // in list order, also when a batch ends in the middle of one.
+    void innerListsComeUnderTheirTitles()
+    {
+        EntryModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<ListEntry> first = entries(1, 3);
+        first[0].group = first[1].group = QStringLiteral("Videos");
+        first[2].group = QStringLiteral("Shorts");
+        QList<ListEntry> second = entries(4, 5);
+        second[0].group = QStringLiteral("Shorts");
+        model.append(first);
+        model.append(second);
+        QCOMPARE(model.rowCount(), 3);
+        const QModelIndex videos = model.index(0, EntryModel::IndexColumn);
+        const QModelIndex shorts = model.index(1, EntryModel::IndexColumn);
+        QVERIFY(model.isGroup(videos));
+        QVERIFY(model.isGroup(shorts));
+        QVERIFY(!model.isGroup(model.index(2, 0)));
+        QCOMPARE(model.data(videos, Qt::DisplayRole).toString(), QStringLiteral("Videos"));
+        QCOMPARE(model.rowCount(videos), 2);
+        QCOMPARE(model.rowCount(shorts), 2);
+        QCOMPARE(model.data(model.index(1, EntryModel::IndexColumn, shorts), Qt::DisplayRole).toInt(), 4);
+        QCOMPARE(model.parent(model.index(1, 0, shorts)), shorts);
+        QCOMPARE(model.data(model.index(2, EntryModel::IndexColumn), Qt::DisplayRole).toInt(), 5);
+        QCOMPARE(model.entryCount(), 5);
+        QCOMPARE(tickedIndices(model), (QList<int>{1, 2, 3, 4, 5}));
+        // A range goes by the entries' numbers, across the inner lists.
+        model.tickRange(*EntryRange::parse(QStringLiteral("2-3")));
+        QCOMPARE(tickedIndices(model), (QList<int>{2, 3}));
+        QCOMPARE(model.data(videos, Qt::CheckStateRole).toInt(), int(Qt::PartiallyChecked));
+    }
+
+    void anInnerListsTickIsAllOfIt()
+    {
+        EntryModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<ListEntry> list = entries(1, 3);
+        for (ListEntry &entry : list)
+            entry.group = QStringLiteral("Live");
+        model.append(list);
+        const QModelIndex live = model.index(0, EntryModel::IndexColumn);
+        QVERIFY(model.flags(live) & Qt::ItemIsUserCheckable);
+        QVERIFY(model.setData(live, Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(model.tickedCount(), 0);
+        QVERIFY(model.setData(model.index(1, EntryModel::IndexColumn, live), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(model.data(live, Qt::CheckStateRole).toInt(), int(Qt::PartiallyChecked));
+        QVERIFY(model.setData(live, Qt::Checked, Qt::CheckStateRole));
         QCOMPARE(tickedIndices(model), (QList<int>{1, 2, 3}));
     }
 
