@@ -326,6 +326,14 @@ void MediaEngine::setProgressCallback(std::function<void(const ProgressRecord &)
     d->callback = std::move(callback);
 }
 
+bool MediaEngine::takeAudioOut(EngineFailure *failure)
+{
+    return d->run(failure, [&] {
+        s_glue->attr("take_audio_out")(d->ydl);
+        return true;
+    });
+}
+
 bool MediaEngine::download(EngineFailure *failure)
 {
     return d->run(failure, [&] {

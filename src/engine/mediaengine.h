@@ -73,6 +73,10 @@ public:
     void clearCache();
     // Called on the worker's thread for every progress record, without the lock held.
     void setProgressCallback(std::function<void(const ProgressRecord &)> callback);
+    // After the download, the audio is taken out of the file into one of its
+    // own, copied as it is where its container allows, and the file with
+    // the video removed.
+    bool takeAudioOut(EngineFailure *failure);
     // Downloads according to the record of the last extraction.
     bool download(EngineFailure *failure);
 

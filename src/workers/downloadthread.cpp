@@ -23,6 +23,17 @@ Download::Download(const QVariantMap &options, const QVariantList &values, const
     m_hookContext.duration = m_duration;
 }
 
+namespace {
+bool holdsVideo(const MediaInfo &info, const QString &formatId)
+{
+    for (const MediaFormat &f : info.formats.value_or(QList<MediaFormat>())) {
+        if (f.format_id == formatId)
+            return f.resolution != QLatin1String("audio only");
+    }
+    return false;
+}
+} // namespace
+
 QString Download::format_bytes(std::optional<double> value) { return ::format_bytes(value); }
 
 void Download::run() { download(); }
@@ -67,6 +78,13 @@ bool Download::attempt()
     EngineFailure failure;
     // The engine traces its own failures.
     if (!engine.extract(m_url, &info, &failure)) {
+        m_failureMessage = failure.message;
+        return false;
+    }
+    // Audio asked of a file that holds video too (a list's entry with no
+    // audio alone): the engine takes the audio out once it has the file.
+    if (m_downloadVideoOrAudio == QLatin1String("1") && holdsVideo(info, m_values.value(1).toString())
+        && !engine.takeAudioOut(&failure)) {
         m_failureMessage = failure.message;
         return false;
     }

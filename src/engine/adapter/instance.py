@@ -8,7 +8,7 @@ import tempfile
 import yt_dlp
 
 from . import runtime
-from .failures import DownloadError, EngineChanged, MISSING_UTILS, QuietLogger, engine_call, trace
+from .failures import DownloadError, EngineChanged, MISSING_UTILS, QuietLogger, engine_call, trace, utils_name
 from .guard import STEPS_UNGUARDED
 from .naming import (NAMES_FILES_THROUGH_OUTPUT_PATH, SHORT_TITLE, LiteralFolderYDL, check_naming, fit_title,
                      honours_output_path, name_length, template_with_folder)
@@ -40,6 +40,14 @@ def open_instance(params, folder):
     ydl = LiteralFolderYDL(params, None, target)
     ydl.__enter__()
     return ydl
+
+
+def take_audio_out(ydl):
+    """After the download, the audio goes into a file of its own, copied as
+    it is where its container allows (AAC into M4A, Opus, MP3), and the file
+    with the video is removed."""
+    from yt_dlp.postprocessor import FFmpegExtractAudioPP
+    ydl.add_post_processor(FFmpegExtractAudioPP(ydl, preferredcodec='best'), when='post_process')
 
 
 def remove_quietly(path):
@@ -76,8 +84,37 @@ def resolution_text(fmt):
     return value if isinstance(value, str) and value else 'unknown'
 
 
+SMUGGLE = utils_name('smuggle_url')
+UNSMUGGLE = utils_name('unsmuggle_url')
+TITLE_KEY = 'quillow_title'
+
+
+def with_title(url, title):
+    """The entry's address carrying the title its list gave it, which wins
+    over the one its page has, as the engine's transparent hand-over does."""
+    if not SMUGGLE or not isinstance(title, str) or not title:
+        return url
+    return SMUGGLE(url, {TITLE_KEY: title})
+
+
+def title_of(url):
+    """(the address without the list's title, that title or None)."""
+    if not UNSMUGGLE or not isinstance(url, str) or '#__youtubedl_smuggle=' not in url:
+        return url, None
+    plain, data = UNSMUGGLE(url)
+    data = dict(data or {})
+    title = data.pop(TITLE_KEY, None)
+    if title is None:
+        return url, None
+    return (SMUGGLE(plain, data) if data else plain), title
+
+
 def extract(ydl, url):
-    info = ydl.extract_info(url, download=False)
+    url, title = title_of(url)
+    if title is None:
+        info = ydl.extract_info(url, download=False)
+    else:
+        info = ydl.process_ie_result({'_type': 'url_transparent', 'url': url, 'title': title}, download=False)
     if info is None:
         raise DownloadError('no information for ' + url)
     return video_record(ydl, single_entry(ydl, info))

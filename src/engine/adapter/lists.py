@@ -6,7 +6,8 @@ import re
 import time
 
 from .failures import DownloadError, utils_name
-from .instance import LIST_TYPES, video_record
+from .instance import LIST_TYPES, video_record, with_title
+from .listwalk import Walk, follow
 
 
 def entries_of(entries):
@@ -57,15 +58,31 @@ def finite_number(value):
     return value if isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value) else None
 
 
-def list_entry(index, entry, list_extractor):
+def list_entry(index, entry, list_extractor, group='', source='', place=0):
+    """The entry as the program takes it. One the list hands over
+    transparently keeps the list's title for it (a feed's item title over
+    its file's name). One without an address of its own is reached through
+    `source` (the inner list that holds it, or the pasted list when empty)
+    at `place`."""
     kind = entry.get('_type')
     url = entry.get('url') if kind in ('url', 'url_transparent') else None
-    title = entry.get('title')
-    return {'index': index,
-            'url': url if isinstance(url, str) and re.match(r'(?i)https?://', url) else '',
-            'title': title if isinstance(title, str) else '',
+    url = url if isinstance(url, str) and re.match(r'(?i)https?://', url) else ''
+    title = entry.get('title') if isinstance(entry.get('title'), str) else ''
+    if url and kind == 'url_transparent':
+        url = with_title(url, title)
+    return {'index': index, 'url': url, 'title': title,
             'duration': finite_number(entry.get('duration')),
-            'archive': archive_id(entry, list_extractor)}
+            'archive': archive_id(entry, list_extractor),
+            'group': group, 'source': '' if url else source, 'place': 0 if url else place}
+
+
+def list_count(result):
+    """The number of entries the list says it holds, when it says; a list
+    whose entries are all here counts itself."""
+    count = finite_number(result.get('playlist_count'))
+    if count is None and isinstance(result.get('entries'), (list, tuple)):
+        count = len(result['entries'])
+    return count
 
 
 class ListReader:
@@ -79,6 +96,12 @@ class ListReader:
         self.sent = 0
         self.last = time.monotonic()
         self.going = True
+        self.count = None  # a new count to tell, as ('count', value)
+
+    def recount(self, count):
+        """The count told at first means something else (the lists inside
+        the list, not their entries): the next batch says so."""
+        self.count = ('count', count)
 
     def add(self, entry):
         self.pending.append(entry)
@@ -86,9 +109,13 @@ class ListReader:
             self.flush()
 
     def flush(self, done=False, truncated=False, note=''):
-        if not self.pending and not done:
+        if not self.pending and not done and self.count is None:
             return
-        batch = json.dumps({'entries': self.pending, 'done': done, 'truncated': truncated, 'note': note})
+        batch = {'entries': self.pending, 'done': done, 'truncated': truncated, 'note': note}
+        if self.count is not None:
+            batch[self.count[0]] = self.count[1]
+            self.count = None
+        batch = json.dumps(batch)
         self.sent += len(self.pending)
         self.pending = []
         self.last = time.monotonic()
@@ -99,12 +126,15 @@ class ListReader:
 def read_list(ydl, url, on_batch, limit, request_sleep):
     """Reads a pasted address flat. A video comes back whole, as extract
     gives it: ('video', record, json). A list gives ('list', title, '')
-    and its entries go to on_batch as they are read, at most `limit`."""
+    and its entries go to on_batch as they are read, at most `limit`; the
+    entries of lists inside it come too, each once."""
     result = ydl.extract_info(url, download=False, process=False)
     if result is None:
         raise DownloadError('no information for ' + url)
+    # A redirect, or an extractor that hands over to another: followed
+    # unprocessed, so that a list is read page by page from its first.
+    result = follow(ydl, result)
     if result.get('_type') not in LIST_TYPES:
-        # A video, or an address that leads to one elsewhere: resolved whole.
         info = ydl.process_ie_result(result, download=False)
         if info is None:
             raise DownloadError('no information for ' + url)
@@ -112,10 +142,9 @@ def read_list(ydl, url, on_batch, limit, request_sleep):
             record, text = video_record(ydl, info)
             return 'video', record, text
         result = info
-    title = result.get('title') or result.get('id') or url
-    on_title = on_batch(json.dumps({'title': str(title), 'count': finite_number(result.get('playlist_count'))}))
-    if not on_title:
-        return 'list', str(title), ''
+    title = str(result.get('title') or result.get('id') or url)
+    if not on_batch(json.dumps({'title': title, 'count': list_count(result)})):
+        return 'list', title, ''
     reader = ListReader(on_batch)
     # Between the pages of a list the engine waits as a person would, so
     # that the site does not refuse the rest; a single video never waits.
@@ -127,26 +156,48 @@ def read_list(ydl, url, on_batch, limit, request_sleep):
         reader.flush()  # the engine goes for the next page: show what it has
         return plain_urlopen(*args, **kwargs)
     ydl.urlopen = urlopen
-    list_extractor = result.get('extractor_key') or result.get('ie_key')
-    read, truncated, note = 0, False, ''
     try:
-        for entry in entries_of(result.get('entries')):
-            if not reader.going:
-                break
-            if not isinstance(entry, dict):
-                continue
-            if read == limit:
-                truncated = True
-                break
-            read += 1
-            reader.add(list_entry(read, entry, list_extractor))
-    except Exception as e:
-        if read == 0:
-            raise
-        note = 'the list could not be read past entry %d: %s' % (read, str(e).splitlines()[0] if str(e) else type(e).__name__)
+        truncated, note = read_entries(ydl, result, reader, limit)
     finally:
         ydl.urlopen = plain_urlopen
         ydl.params['sleep_interval_requests'] = plain_sleep
     if reader.going:
         reader.flush(done=True, truncated=truncated, note=note)
-    return 'list', str(title), ''
+    return 'list', title, ''
+
+
+def read_entries(ydl, result, reader, limit):
+    """Hands the list's entries to the reader until the limit; (whether
+    more were left, why the reading stopped early if it did)."""
+    list_extractor = result.get('extractor_key') or result.get('ie_key')
+    walk = Walk(ydl, lambda: reader.recount(None))
+    read, seen = 0, set()
+    try:
+        for entry, group, source, place in walk.entries(result, entries_of):
+            if not reader.going:
+                break
+            line = archive_id(entry, list_extractor if not group else None)
+            # The same video in two inner lists (or twice in one) is one entry.
+            if same_entry(seen, line):
+                continue
+            if read == limit:
+                return True, ''
+            read += 1
+            reader.add(list_entry(read, entry, list_extractor if not group else None, group, source, place))
+    except Exception as e:
+        if read == 0:
+            raise
+        return False, 'the list could not be read past entry %d: %s' % (
+            read, str(e).splitlines()[0] if str(e) else type(e).__name__)
+    return False, ''
+
+
+def same_entry(seen, line):
+    """True when the archive line came before in this list; an entry
+    without one is never the same as another."""
+    if not line:
+        return False
+    if line in seen:
+        return True
+    seen.add(line)
+    return False

@@ -40,4 +40,4 @@ class TestSitePagedListIE(InfoExtractor):
         about = self._download_json(url, 'paged-%s' % query['n'], 'Reading the list')
         entries = paged_entries(self, base, about['id'],
                                 {'n': query['n'], 'size': query['size'], 'from': query.get('from', '1')})
-        return self.playlist_result(entries, about['id'], about['title'])
+        return self.playlist_result(entries, about['id'], about['title'], playlist_count=int(about['count']))
