@@ -2,6 +2,7 @@
 #include "app/dragtomove.h"
 #include "app/untitled.h"
 #include "jobs/keptjob.h"
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -197,6 +198,7 @@ private:
         int rows = 0;
         QSet<int> ended;     // completed, failed or closed
         QSet<int> completed;
+        QHash<QString, int> ids; // archive id -> the row of the list that downloads it
         bool announced = false;
     };
     FormatThread *analysisWorker(int row);
@@ -213,6 +215,11 @@ private:
     void listRowEnded(int row, bool completed);
     void readArchiveAhead();
     void recordInArchive(int row);
+    // An entry whose id, learned on its turn, is in the archive already or
+    // taken by another row of its list: its row ends without a download.
+    // True also while the archive is still being read: the entry's
+    // `analysis` is taken again once it has been.
+    bool endIfHadAlready(int row, const QVariantList &analysis);
     bool isListRow(int row) const { return m_listRows.contains(row); }
     std::optional<KeptJob> keptWaitingJobAt(int index) const;
     void restoreWaitingRow(const KeptJob &job);

@@ -2,6 +2,9 @@
 // a waiting row for every chosen entry.
 #include "analysis/formatthread.h"
 #include "app/window.h"
+#include "jobs/archiveindex.h"
+#include "jobs/archives.h"
+#include "jobs/downloadarchive.h"
 #include "lists/listdialog.h"
 #include "lists/listentry.h"
 #include "lists/listsettings.h"
@@ -10,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <memory>
 
 namespace {
 // Rows are made a few at a time, so that the window goes on answering
@@ -177,4 +181,46 @@ void Window::showWaitingLook(int index)
     retryList.at(index)->hide();
     // A waiting row can be put away before its turn.
     closeList.at(index)->show();
+}
+
+bool Window::endIfHadAlready(int row, const QVariantList &analysis)
+{
+    const ListEntryJob &job = m_listRows[row];
+    if (job.archiveId.isEmpty())
+        return false;
+    ArchiveIndex *archive = m_archives->at(DownloadArchive::pathFor(job.folder, ListSettings::read().archive));
+    // Until the file has been read, the index knows only this run's lines:
+    // the entry waits for it rather than be fetched a second time.
+    if (!archive->isReady()) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(archive, &ArchiveIndex::ready, this, [this, analysis, once] {
+            disconnect(*once);
+            takeEntryAnalysis(analysis);
+        });
+        return true;
+    }
+    ListTally &tally = m_listTallies[job.listId];
+    // The same video twice in one list downloads once (unless the row that
+    // took it was closed); and what an earlier paste downloaded is not
+    // fetched again.
+    const int holder = tally.ids.value(job.archiveId, row);
+    const QListWidgetItem *held = listWidget->item(holder - 1);
+    const bool taken = holder != row && held && !held->isHidden();
+    // Asked of the archive in memory: never a file on this thread.
+    if (!taken && !archive->contains(job.archiveId)) {
+        tally.ids.insert(job.archiveId, row);
+        return false;
+    }
+    const int index = row - 1;
+    lable7List.at(index)->setText(tr("Already downloaded"));
+    lable7List.at(index)->show();
+    lablegifList.at(index)->hide();
+    retryList.at(index)->hide();
+    closeList.at(index)->show();
+    m_finishedRows.insert(row);
+    m_activeDownloads.remove(row);
+    jobsChanged();
+    listRowEnded(row, true);
+    startQueued();
+    return true;
 }

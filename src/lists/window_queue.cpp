@@ -62,6 +62,8 @@ bool Window::takeEntryAnalysis(const QVariantList &values)
     // What the engine's own archive would name it by, now that it is known.
     if (info.id && info.extractor_key)
         job.archiveId = DownloadArchive::idOf(*info.extractor_key, *info.id);
+    if (endIfHadAlready(row, values))
+        return true;
     browseFileList[row - 1] = job.folder;
     formatVaules1List[row - 1] = choice;
     const QString outmlp = outputTemplate(job.folder, QDateTime::currentDateTime());
