@@ -1,5 +1,5 @@
 // Pasted lists against our test site on 127.0.0.1 (run by hand):
-//   bench_lists [feed] [paged] [rows] [archive]   the parts named, all without any
+//   bench_lists [feed] [paged] [channel] [redirect] [rows] [archive]   the parts named, all without any
 // Each part runs in a fresh process of its own, with its own test site, so
 // that what one part leaves in memory is no part of the next; the settings
 // and data live in a temporary folder, never the user's.
@@ -12,6 +12,15 @@
 //          lists/requestSleep at its default): paste to the first entry shown
 //          (goal <= 1 s) and to the whole list, against yt-dlp printing the
 //          same list lazily with the same sleep between requests
+//   channel  a channel of 3 tabs of 1,000 entries each, read in pages of 100
+//          (the test site's engine plugin): paste to the first entries shown,
+//          at the default sleep between requests (goal <= 1 s), and paste to
+//          the dialog complete with all 3,000 against a fresh `yt-dlp
+//          --flat-playlist -J`, which reads the same pages (lists/requestSleep
+//          0 for both; medians of 3, alternating; goal <= 1.0)
+//   redirect  a 20,000-entry feed pasted directly and through a redirect to
+//          it: paste to the first entries shown (medians of 3, alternating;
+//          goal: the redirect as quick as the direct paste)
 //   rows   1,000 chosen entries, one download at a time and the site holding
 //          every media request, so none finishes: memory over idle
 //          (goal <= +150 MiB), the GUI thread's longest stall while the rows
@@ -56,6 +65,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 #include <algorithm>
 #include <cstdio>
@@ -121,7 +131,8 @@ struct ListTimes {
 };
 
 ListTimes pasteAndWatch(Window &w, const QString &address, int expected, const std::function<void(ListDialog &)> &atEnd,
-                        bool workersEnd = true, const std::function<bool(ListDialog &)> &complete = {})
+                        bool workersEnd = true, const std::function<bool(ListDialog &)> &complete = {},
+                        bool untilFirst = false)
 {
     ListTimes times;
     QElapsedTimer clock;
@@ -137,7 +148,8 @@ ListTimes pasteAndWatch(Window &w, const QString &address, int expected, const s
             return;
         if (times.firstMs < 0)
             times.firstMs = clock.nsecsElapsed() / 1e6;
-        if (!dialog->readingFinished() || dialog->model()->entryCount() < expected || (complete && !complete(*dialog)))
+        if (!untilFirst
+            && (!dialog->readingFinished() || dialog->model()->entryCount() < expected || (complete && !complete(*dialog))))
             return;
         times.allMs = clock.nsecsElapsed() / 1e6;
         watch.stop();
@@ -283,6 +295,84 @@ int paged()
                 median(ourFirst), median(theirFirst), median(ourFirst) / median(theirFirst));
     std::printf("  paste -> whole list:        ours %.0f ms, yt-dlp %.0f ms: %.2f\n", median(ourAll),
                 median(theirAll), median(ourAll) / median(theirAll));
+    return 0;
+}
+
+// ---- channel: 3 tabs of 1,000 entries ----
+
+int channel()
+{
+    TestSite site;
+    if (!site.isRunning())
+        return std::printf("%s\n", qPrintable(site.errorText())), 1;
+    const int tabs = 3, perTab = 1000;
+    const QString address = site.url(QStringLiteral("/channel?lists=%1&n=%2&size=100").arg(tabs).arg(perTab));
+    Window w;
+    startLikeTheProgram(w);
+    // The first entries at the sleep users have, the reading left unfinished.
+    setSetting(QStringLiteral("lists/requestSleep"), QVariant());
+    QList<double> firsts;
+    for (int run = 0; run < kRuns; ++run) {
+        const ListTimes times = pasteAndWatch(w, address, 1, [](ListDialog &d) { pressKey(d, Qt::Key_Escape); }, true, {}, true);
+        if (!times.row)
+            return std::printf("the channel's dialog did not come\n"), 1;
+        firsts << times.firstMs;
+    }
+    setSetting(QStringLiteral("lists/requestSleep"), 0);
+    QList<double> ours, theirs;
+    int shown = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        // Complete when the reading is done, whatever it found: all 3,000 entries, or the three tabs as entries.
+        const ListTimes times = pasteAndWatch(w, address, 1, [&](ListDialog &d) {
+            shown = d.model()->entryCount();
+            pressKey(d, Qt::Key_Escape);
+        });
+        if (!times.row)
+            return std::printf("the channel's dialog did not come whole\n"), 1;
+        const ProcessTimes ytdlp = runYtdlp({QStringLiteral("--flat-playlist"), QStringLiteral("-J"), address});
+        if (ytdlp.wallMs < 0)
+            return 1;
+        ours << times.allMs;
+        theirs << ytdlp.wallMs;
+        std::printf("run %d: ours %.0f ms (first entry at %.0f ms), yt-dlp %.0f ms\n", run + 1, times.allMs,
+                    times.firstMs, ytdlp.wallMs);
+    }
+    std::printf("channel of %d tabs of %d (pages of 100), medians of %d:\n", tabs, perTab, kRuns);
+    std::printf("  paste -> first entries shown, default sleep: %.0f ms (goal <= 1000)\n", median(firsts));
+    std::printf("  paste -> dialog complete (%d entries): ours %.0f ms, fresh yt-dlp --flat-playlist -J %.0f ms: "
+                "%.2f (goal <= 1.0)\n", shown, median(ours), median(theirs), median(ours) / median(theirs));
+    return 0;
+}
+
+// ---- redirect: a long feed behind a redirect ----
+
+int redirect()
+{
+    TestSite site;
+    if (!site.isRunning())
+        return std::printf("%s\n", qPrintable(site.errorText())), 1;
+    const QString feed = QStringLiteral("/feed.xml?n=20000");
+    const QString direct = site.url(feed);
+    const QString redirected = site.url(QStringLiteral("/go?to=") + QString::fromLatin1(QUrl::toPercentEncoding(feed)));
+    Window w;
+    startLikeTheProgram(w);
+    setSetting(QStringLiteral("lists/requestSleep"), QVariant());
+    QList<double> directFirst, redirectedFirst;
+    for (int run = 0; run < kRuns; ++run) {
+        for (const QString &address : {direct, redirected}) {
+            const ListTimes times =
+                pasteAndWatch(w, address, 1, [](ListDialog &d) { pressKey(d, Qt::Key_Escape); }, true, {}, true);
+            if (!times.row)
+                return std::printf("the feed's dialog did not come\n"), 1;
+            (address == direct ? directFirst : redirectedFirst) << times.firstMs;
+        }
+        std::printf("run %d: first entries direct %.0f ms, through the redirect %.0f ms\n", run + 1,
+                    directFirst.last(), redirectedFirst.last());
+    }
+    setSetting(QStringLiteral("lists/requestSleep"), 0);
+    std::printf("feed of 20,000, paste -> first entries shown, medians of %d: direct %.0f ms, through a redirect "
+                "%.0f ms: %.2f\n", kRuns, median(directFirst), median(redirectedFirst),
+                median(redirectedFirst) / median(directFirst));
     return 0;
 }
 
@@ -660,6 +750,8 @@ int main(int argc, char **argv)
         const int code = part == QLatin1String("feed")      ? feed()
                          : part == QLatin1String("paged")   ? paged()
                          : part == QLatin1String("archive") ? archive()
+                         : part == QLatin1String("channel") ? channel()
+                         : part == QLatin1String("redirect") ? redirect()
                                                             : rows();
         std::fflush(stdout);
         // Workers may still be held inside the engine; the program's own way out.
@@ -668,8 +760,8 @@ int main(int argc, char **argv)
     setSetting(QStringLiteral("lists/requestSleep"), 0);
     QStringList parts = QCoreApplication::arguments().mid(1);
     if (parts.isEmpty())
-        parts = QStringList{QStringLiteral("feed"), QStringLiteral("paged"), QStringLiteral("rows"),
-                            QStringLiteral("archive")};
+        parts = QStringList{QStringLiteral("feed"), QStringLiteral("paged"), QStringLiteral("channel"),
+                            QStringLiteral("redirect"), QStringLiteral("rows"), QStringLiteral("archive")};
     QElapsedTimer all;
     all.start();
     for (const QString &part : parts) {
