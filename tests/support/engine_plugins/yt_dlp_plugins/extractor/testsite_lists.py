@@ -42,7 +42,10 @@ class TestSiteChannelIE(InfoExtractor):
             if query.get('tabs') == 'url':
                 parts.append(self.url_result(address, TestSitePagedListIE.ie_key(), list_id, f'Part {j}'))
             else:
+                # As the engine's own list results inside a result: they
+                # name their extractor, which the engine asks of each list.
                 parts.append({'_type': 'playlist', 'id': list_id, 'title': f'Part {j}', 'webpage_url': address,
+                              'extractor': self.IE_NAME, 'extractor_key': self.ie_key(),
                               'entries': paged_entries(self, base, list_id, part)})
         return self.playlist_result(parts, 'channel', 'Test Channel')
 
