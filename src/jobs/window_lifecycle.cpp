@@ -116,7 +116,12 @@ void Window::closeRow(int row)
     --globalTemp;
     showCount();
     m_downloadQueue.removeAll(row);
-    // A closed row gives its place up, even a paused one whose worker stays held.
+    // A paused download put away is over: its worker ends, and with it the
+    // engine's connection, which would otherwise stay open for the whole run.
+    Download *worker = downloadAt(row);
+    if (worker && worker->getStart1() == QLatin1String("False"))
+        worker->stop();
+    // A closed row gives its place up.
     if (m_activeDownloads.remove(row))
         startQueued();
     listRowEnded(row, false);

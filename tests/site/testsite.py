@@ -129,6 +129,10 @@ A "path" is an exact request path such as /plain.mp4; a path ending in "/"
                                        its last byte is sent (or it is cut), so
                                        a request made once another one is done
                                        never counts together with it
+  /_control/connections?path=P         connections open now whose last
+                                       request was for P (text); the site
+                                       counts one as closed once it has
+                                       let go of its socket
   /_control/reset                      remove every throttle, limit, idle time,
                                        send buffer size, length, missing and
                                        hold rule (releasing held requests);
@@ -564,6 +568,7 @@ class Rules:
         self.lock = threading.Lock()
         self.released = threading.Condition(self.lock)
         self.inflight = {}  # kept across resets: those transfers are still going
+        self.connections = {}  # open connection -> the path of its last request (None before one)
         self.reset()
 
     def reset(self):
@@ -637,6 +642,18 @@ class Rules:
             for key in self._keys(path):
                 self.inflight[key] -= 1
 
+    def connected(self, handler, path=None):
+        with self.lock:
+            self.connections[handler] = path
+
+    def disconnected(self, handler):
+        with self.lock:
+            self.connections.pop(handler, None)
+
+    def open_connections(self, path):
+        with self.lock:
+            return sum(1 for last in self.connections.values() if last is not None and path in self._keys(last))
+
     def transferred(self, path, start, end):
         with self.lock:
             self.transfers[path] = {'start': start, 'end': end}
@@ -664,12 +681,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def setup(self):
         super().setup()
+        RULES.connected(self)
         idle = RULES.lookup('')[2]
         self.connection.settimeout(idle or None)
         with RULES.lock:
             send_buffer = RULES.send_buffer
         if send_buffer:
             self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, send_buffer)
+
+    def finish(self):
+        try:
+            super().finish()  # may fail to flush to a reader that is gone
+        finally:
+            RULES.disconnected(self)
 
     def do_HEAD(self):
         self.handle_get(head=True)
@@ -683,6 +707,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith('/_control/'):
             return self.control(path[len('/_control/'):], urllib.parse.parse_qs(parsed.query))
         RULES.count(path)
+        RULES.connected(self, path)
         self.flight = path
         RULES.began(path)
         try:
@@ -901,6 +926,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 else:
                     table.pop(path, None)
                 RULES.released.notify_all()
+        elif command == 'connections':
+            answer = str(RULES.open_connections(path))
         elif command in ('peak', 'inflight'):
             with RULES.lock:
                 answer = str((RULES.peaks if command == 'peak' else RULES.inflight).get(path, 0))
