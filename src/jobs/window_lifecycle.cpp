@@ -93,7 +93,12 @@ void Window::retry(QPushButton *btn)
     showFailureReason(r - 1, QString());
     lableaList.at(r - 1)->show();
     lablegifList.at(r - 1)->show();
-    if (afterFormatList.at(r - 1))
+    // An entry's analysis is the start of its download; a pasted address's
+    // leads to its dialog, as the paste did.
+    const bool download = afterFormatList.at(r - 1);
+    if ((download || isListRow(r)) && !startsNowOrWaits(r))
+        return;
+    if (download)
         download_url(formatVaules1List.at(r - 1), outmlpList.at(r - 1), true, r);
     else
         startAnalysis(r);
