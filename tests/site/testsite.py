@@ -69,7 +69,11 @@ Pages (titles are what the engine reads):
                   an English subtitle playlist of two WebVTT pieces. With
                   &content=pieces it is /pieces.mpd: /plain.mp4 as one plain
                   file (format id 0) and an English WebVTT subtitle track in
-                  two pieces (/hls/subs1.vtt, /hls/subs2.vtt).
+                  two pieces (/hls/subs1.vtt, /hls/subs2.vtt). With
+                  &content=audio12 (or audio24, audio48) it is
+                  /hls/audioK-master.m3u8: one HLS variant of AAC audio alone
+                  (mono, K kbit/s) in 2-second TS segments /hls/audioK-N.ts
+                  that hold one audio frame per PES packet.
   /nan.html       "Not A Number Test": like /dash.html, and its JSON-LD gives
                   the rating "NaN", which the engine reads as a floating-point NaN.
   /signin.html    the members' sign-in page: sets the session cookie
@@ -290,7 +294,9 @@ def titled_page(base, title, subs, content='dash'):
     if subs:
         return TITLED_SUBS_PAGE.format(title=html.escape(title), base=base)
     content = {'hls': f'{base}/hls/master.m3u8', 'pieces': f'{base}/pieces.mpd',
-               'low': f'{base}/dash/low.mpd'}.get(content, f'{base}/dash/manifest.mpd')
+               'low': f'{base}/dash/low.mpd',
+               **{f'audio{k}': f'{base}/hls/audio{k}-master.m3u8' for k in HLS_AUDIO_KBPS}
+               }.get(content, f'{base}/dash/manifest.mpd')
     ld = json.dumps({'@context': 'https://schema.org', '@type': 'VideoObject', 'name': title,
                      'duration': f'PT{DURATION}S', 'uploadDate': '2021-05-01',
                      'thumbnailUrl': f'{base}/thumb.jpg', 'contentUrl': content})
@@ -329,6 +335,16 @@ HLS_MASTER = '''#EXTM3U
 #EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID="subs",NAME="English",LANGUAGE="en",DEFAULT=NO,AUTOSELECT=YES,URI="subs.m3u8"
 #EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=320x180,CODECS="avc1.42c00d,mp4a.40.2",SUBTITLES="subs"
 video.m3u8
+'''
+
+# HLS audio alone at low bit rates, in 2-second TS segments that carry each
+# AAC frame in a PES packet of its own, as live packagers write it: the TS
+# packets then hold more headers and padding than sound, and a remux to MP4
+# keeps only half to three quarters of the bytes.
+HLS_AUDIO_KBPS = (12, 24, 48)
+HLS_AUDIO_MASTER = '''#EXTM3U
+#EXT-X-STREAM-INF:BANDWIDTH={bandwidth},CODECS="mp4a.40.2"
+audio{kbps}.m3u8
 '''
 
 HLS_SUBS = '''#EXTM3U
@@ -449,6 +465,13 @@ def make_short_media(root, video, tone, h264):
     with open(os.path.join(root, 'hls', 'subs.m3u8'), 'w', encoding='utf-8') as f:
         f.write(HLS_SUBS.format(half=DURATION // 2))
     shutil.copytree(os.path.join(root, 'hls'), os.path.join(root, 'members', 'hls'))
+    for kbps in HLS_AUDIO_KBPS:
+        ffmpeg(*tone, '-c:a', 'aac', '-b:a', f'{kbps}k', '-f', 'hls', '-hls_time', str(DURATION // 2),
+               '-hls_playlist_type', 'vod', '-hls_ts_options', 'pes_payload_size=0',
+               '-hls_segment_filename', os.path.join(root, 'hls', f'audio{kbps}-%d.ts'),
+               os.path.join(root, 'hls', f'audio{kbps}.m3u8'))
+        with open(os.path.join(root, 'hls', f'audio{kbps}-master.m3u8'), 'w', encoding='utf-8') as f:
+            f.write(HLS_AUDIO_MASTER.format(bandwidth=kbps * 1000, kbps=kbps))
     os.makedirs(os.path.join(root, 'joined'))
     half = str(DURATION // 2)
     for piece in ('piece1.ts', 'piece2.ts'):
