@@ -130,9 +130,11 @@ A "path" is an exact request path such as /plain.mp4; a path ending in "/"
                                        one time since the last reset (text).
                                        A transfer is in flight from its
                                        request, held or not, until just before
-                                       its last byte is sent (or it is cut), so
-                                       a request made once another one is done
-                                       never counts together with it
+                                       its last byte is sent (or it is cut), an
+                                       error answer (4xx, 5xx) until just before
+                                       its headers end, so a request made once
+                                       another one is done never counts
+                                       together with it
   /_control/connections?path=P         connections open now whose last
                                        request was for P (text); the site
                                        counts one as closed once it has
@@ -807,7 +809,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header('Set-Cookie', cookie)
         self.send_header('Content-Type', ctype)
         self.send_header('Content-Length', str(len(body)))
-        if head or not body:
+        # A reader may go on at an error's status alone, its body unread.
+        if head or not body or status >= 400:
             self.land()
         self.end_headers()
         if not head:
