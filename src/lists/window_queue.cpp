@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 bool Window::hasRoomForDownload() const
 {
