@@ -209,6 +209,10 @@ private:
     void showWaitingLook(int index);
     // Starts waiting rows of lists while there is room for more downloads.
     void startQueued();
+    bool hasRoomForDownload() const;
+    // True when the row may start its download now; otherwise it is queued
+    // and shows the waiting look.
+    bool startsNowOrWaits(int row);
     bool takeEntryAnalysis(const QVariantList &values);
     void entryAnalysisFailed(int row);
     void downloadEnded(int row, QThread *worker);

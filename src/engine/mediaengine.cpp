@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 
 using namespace engineglue;
@@ -336,18 +338,28 @@ bool MediaEngine::takeAudioOut(EngineFailure *failure)
 
 bool MediaEngine::download(EngineFailure *failure)
 {
+    // The hook outlives this call in the instance's list of hooks.
+    const auto stopped = std::make_shared<std::atomic<bool>>(false);
     return d->run(failure, [&] {
         if (!d->info)
             return fail(failure, EngineFailureKind::Other, QStringLiteral("nothing extracted to download"));
         py::list hooks;
         if (d->callback) {
             auto callback = d->callback;
-            hooks.append(py::cpp_function([callback](py::dict progress) {
+            hooks.append(py::cpp_function([callback, stopped](py::dict progress) {
                 const ProgressRecord record = recordFrom(progress);
-                // The callback may wait for minutes in a pause; other
-                // downloads and analyses must go on meanwhile.
-                py::gil_scoped_release release;
-                callback(record);
+                try {
+                    // The callback may wait for minutes in a pause; other
+                    // downloads and analyses must go on meanwhile.
+                    py::gil_scoped_release release;
+                    callback(record);
+                } catch (const DownloadStopped &) {
+                    // Raised in the engine as an error of its own hook,
+                    // which nothing of the engine takes for a network fault
+                    // to try again.
+                    stopped->store(true);
+                    throw std::runtime_error(DownloadStopped().what());
+                }
             }));
         }
         // The instance may exist before the callback was set (clearCache opens it).
@@ -355,7 +367,15 @@ bool MediaEngine::download(EngineFailure *failure)
         py::list cuts;
         for (int cut : d->titleCuts)
             cuts.append(cut);
-        s_glue->attr("download")(d->ydl, d->info, cuts);
+        try {
+            s_glue->attr("download")(d->ydl, d->info, cuts);
+        } catch (py::error_already_set &) {
+            if (!stopped->load())
+                throw;
+            if (failure)
+                *failure = {EngineFailureKind::Stopped, QString::fromUtf8(DownloadStopped().what())};
+            return false;
+        }
         return true;
     });
 }

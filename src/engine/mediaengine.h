@@ -5,11 +5,19 @@
 #include "workers/progresshook.h"
 #include <QString>
 #include <QVariantMap>
+#include <exception>
 #include <functional>
 #include <memory>
 
 // Why an engine call failed. The first four are the engine's own failure kinds.
-enum class EngineFailureKind { None, Download, ContentTooShort, Extractor, Unavailable, Other, EngineMissing };
+// Stopped: the progress callback ended the download.
+enum class EngineFailureKind { None, Download, ContentTooShort, Extractor, Unavailable, Other, EngineMissing, Stopped };
+
+// Thrown by a progress callback to end the download at once: the engine
+// unwinds as from any failure, closing its transfers.
+struct DownloadStopped : std::exception {
+    const char *what() const noexcept override { return "the download was stopped"; }
+};
 
 struct EngineFailure {
     EngineFailureKind kind = EngineFailureKind::None;
@@ -71,7 +79,9 @@ public:
     EngineInstance instance() const;
     // Clears the engine's cache; a failure to clear is ignored.
     void clearCache();
-    // Called on the worker's thread for every progress record, without the lock held.
+    // Called on the worker's thread for every progress record, without the
+    // lock held. It may throw DownloadStopped; download() then fails with
+    // the kind Stopped.
     void setProgressCallback(std::function<void(const ProgressRecord &)> callback);
     // After the download, the audio is taken out of the file into one of its
     // own, copied as it is where its container allows, and the file with

@@ -264,6 +264,8 @@ bool Window::resumeRestored(int row)
 {
     if (!m_restoredOffsets.contains(row) || row > startList.size() || startList.at(row - 1)->isHidden())
         return false;
+    if (!startsNowOrWaits(row))
+        return true;
     buttonList.at(row - 1)->show();
     startList.at(row - 1)->hide();
     closeList.at(row - 1)->hide();

@@ -93,7 +93,12 @@ void Window::retry(QPushButton *btn)
     showFailureReason(r - 1, QString());
     lableaList.at(r - 1)->show();
     lablegifList.at(r - 1)->show();
-    if (afterFormatList.at(r - 1))
+    // An entry's analysis is the start of its download; a pasted address's
+    // leads to its dialog, as the paste did.
+    const bool download = afterFormatList.at(r - 1);
+    if ((download || isListRow(r)) && !startsNowOrWaits(r))
+        return;
+    if (download)
         download_url(formatVaules1List.at(r - 1), outmlpList.at(r - 1), true, r);
     else
         startAnalysis(r);
@@ -116,7 +121,12 @@ void Window::closeRow(int row)
     --globalTemp;
     showCount();
     m_downloadQueue.removeAll(row);
-    // A closed row gives its place up, even a paused one whose worker stays held.
+    // A paused download put away is over: its worker ends, and with it the
+    // engine's connection, which would otherwise stay open for the whole run.
+    Download *worker = downloadAt(row);
+    if (worker && worker->getStart1() == QLatin1String("False"))
+        worker->stop();
+    // A closed row gives its place up.
     if (m_activeDownloads.remove(row))
         startQueued();
     listRowEnded(row, false);

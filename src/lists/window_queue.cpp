@@ -18,21 +18,52 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+
+bool Window::hasRoomForDownload() const
+{
+    const int parallel = ListSettings::read().parallel;
+    return parallel == 0 || m_activeDownloads.size() < parallel;
+}
 
 void Window::startQueued()
 {
-    const int parallel = ListSettings::read().parallel;
-    while (!m_downloadQueue.isEmpty() && (parallel == 0 || m_activeDownloads.size() < parallel)) {
+    while (!m_downloadQueue.isEmpty() && hasRoomForDownload()) {
         const int row = m_downloadQueue.takeFirst();
         const QListWidgetItem *item = listWidget->item(row - 1);
-        if (!item || item->isHidden() || !isListRow(row))
+        const bool restart = afterFormatList.value(row - 1) && !formatVaules1List.value(row - 1).isEmpty();
+        if (!item || item->isHidden() || (!restart && !isListRow(row)))
             continue;
         m_rowShelf->place(listWidget->item(row - 1));
         lable7List.at(row - 1)->setText(QStringLiteral("Analyzing..."));
         lablegifList.at(row - 1)->show();
-        startAnalysis(row);
+        if (restart)
+            download_url(formatVaules1List.at(row - 1), outmlpList.at(row - 1), true, row);
+        else
+            startAnalysis(row);
     }
+}
+
+// A retry or a resume of a row that gave its place up (it failed, or was
+// kept from the last run) starts when there is room, or waits behind the
+// rows above it. A row whose download still runs, paused, keeps its place.
+bool Window::startsNowOrWaits(int row)
+{
+    if (m_activeDownloads.contains(row) || hasRoomForDownload())
+        return true;
+    m_downloadQueue.insert(std::lower_bound(m_downloadQueue.begin(), m_downloadQueue.end(), row), row);
+    // As a restart looks until its first report: the bar as it was, no details.
+    const int index = row - 1;
+    for (QWidget *widget : std::initializer_list<QWidget *>{
+             buttonList.at(index), startList.at(index), lable8List.at(index), lable9List.at(index),
+             lable10List.at(index), totalList.at(index), houzhuiList.at(index), etaList.at(index),
+             lable11List.at(index), speedList.at(index)})
+        widget->hide();
+    showWaitingLook(index);
+    jobsChanged();
+    return false;
 }
 
 // The entry's turn has come and its information is here: the rule picks

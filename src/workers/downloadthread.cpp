@@ -55,9 +55,10 @@ void Download::download()
     // The engine may report nothing that completes the row (a retry that
     // finds everything on disk, a last record below its estimate), so an
     // attempt that returns without error says so itself.
+    // A download stopped on purpose is no failure to show: its row is gone.
     if (ok)
         emit download_finished_signal({m_localRowcount});
-    else
+    else if (!m_start1.stopped())
         reportFailure();
 }
 
@@ -109,6 +110,8 @@ QVariantMap Download::downloadOption(const std::optional<QString> &proxyPort, bo
 
 void Download::hook(const ProgressRecord &record)
 {
+    if (m_start1.stopped())
+        throw DownloadStopped();
     m_hookContext.lastPercent = m_percent.toInt();
     if (const std::optional<QVariantList> report = makeProgressReport(record, m_hookContext, &m_percent)) {
         m_speed = report->value(4).toString();
@@ -116,11 +119,13 @@ void Download::hook(const ProgressRecord &record)
         m_hookContext.lastFile = record.filename;
         emit add_update_list_signal(*report);
     }
-    m_start1.waitWhilePaused();
+    if (!m_start1.waitWhilePaused())
+        throw DownloadStopped();
 }
 
 QString Download::getStart1() const { return m_start1.get(); }
 void Download::setStart1True() { m_start1.setTrue(); }
 void Download::setStart1False() { m_start1.setFalse(); }
+void Download::stop() { m_start1.stop(); }
 int Download::getfffff() const { return m_fffff; }
 void Download::setfffff() { m_fffff = 100; }

@@ -22,11 +22,16 @@ public:
     QVariantMap downloadOption(const std::optional<QString> &proxyPort, bool thumbnail, bool subtitles) const;
     // Called by the engine on this worker's thread, without the interpreter
     // lock: it may hold the thread here for as long as the row is paused.
+    // Once stopped it throws DownloadStopped, which ends the engine's download.
     void hook(const ProgressRecord &record);
 
     QString getStart1() const;
     void setStart1True();
     void setStart1False();
+    // Ends the attempt at the engine's next progress call, paused or not:
+    // the engine drops its transfer, the thread ends, and no failure is
+    // reported. Called on the GUI thread.
+    void stop();
     int getfffff() const;
     void setfffff();
 

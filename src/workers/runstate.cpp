@@ -21,8 +21,24 @@ void RunState::setFalse()
     m_running = false;
 }
 
-void RunState::waitWhilePaused()
+void RunState::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopped = true;
+    }
+    m_resumed.notify_all();
+}
+
+bool RunState::waitWhilePaused()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_resumed.wait(lock, [this] { return m_running; });
+    m_resumed.wait(lock, [this] { return m_running || m_stopped; });
+    return !m_stopped;
+}
+
+bool RunState::stopped() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stopped;
 }

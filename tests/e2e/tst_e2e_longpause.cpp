@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
+#include <QLabel>
 #include <QListWidget>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -57,6 +58,7 @@ class TestLongPause : public QObject {
 
 private slots:
     void initTestCase() { MediaEngine::startInterpreter(); }
+    void init() { countRowsFromOne(); }
 
     // The file is too big for the socket buffers, so once the paused engine
     // stops reading the server stalls, waits its idle time and drops the
@@ -109,6 +111,42 @@ private slots:
         QVERIFY(served.size() > 1000000);
         QCOMPARE(QFileInfo(folder.filePath(files[0])).size(), qint64(served.size()));
         QCOMPARE(sha1Of(folder.filePath(files[0])), QCryptographicHash::hash(served, QCryptographicHash::Sha1));
+    }
+
+    // A paused download put away is over: its worker ends and its connection
+    // to the site closes, soon, and the closed row hears nothing more of it.
+    void closedWhilePausedEndsItsWorkerAndConnection()
+    {
+        TestSite site;
+        QVERIFY2(site.isRunning(), qPrintable(site.errorText()));
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(site.throttle(300000, kFile)); // still mid-transfer when the pause comes
+
+        Window w;
+        const int row = pasteAndDownload(w, site.url(QStringLiteral("/long.html")), folder.path(), {}, kLong);
+        QVERIFY(row);
+        QTRY_VERIFY_WITH_TIMEOUT(w.buttonList[row - 1]->isVisibleTo(w.listWidget), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(bytesIn(folder.path()) > 0, kLong);
+        w.buttonList[row - 1]->click();
+        Download *worker = currentDownload(w, row);
+        QVERIFY(worker);
+        QCOMPARE(site.openConnections(kFile), 1);
+        QTest::qWait(500);
+        QVERIFY(!worker->isFinished());
+
+        w.closeList[row - 1]->click();
+        QVERIFY(w.listWidget->item(row - 1)->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(site.openConnections(kFile), 0, 15000);
+        QCOMPARE(site.requestCount(kFile), 1);
+        // Its end is no failure to show, nor a completion.
+        QTest::qWait(200);
+        QVERIFY(w.retryList[row - 1]->isHidden());
+        QVERIFY(w.browseList[row - 1]->isHidden());
+        QVERIFY(w.lable7List[row - 1]->text() != QLatin1String("Download failed, please retry. "));
+        QCOMPARE(w.label->text(), QStringLiteral("Total: 0 video(s)"));
+        QCOMPARE(currentDownload(w, row), worker);
     }
 };
 

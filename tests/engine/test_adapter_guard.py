@@ -53,6 +53,12 @@ class GuardedStep(unittest.TestCase):
             subprocess.run([FFMPEG, '-v', 'error', '-f', 'lavfi', '-i', 'testsrc=size=320x240:rate=25', '-f', 'lavfi',
                             '-i', 'sine', '-t', '2', '-c:v', 'mpeg4', '-c:a', 'aac', cls.media[ext]], check=True,
                            stdin=subprocess.DEVNULL, timeout=60)
+        # Low bit rate audio with a frame in each PES packet, as live
+        # packagers write it: most of the file is TS container.
+        cls.media['low'] = os.path.join(cls.folder, 'low.ts')
+        subprocess.run([FFMPEG, '-v', 'error', '-f', 'lavfi', '-i', 'sine', '-t', '4', '-c:a', 'aac', '-b:a', '24k',
+                        '-f', 'mpegts', '-pes_payload_size', '0', cls.media['low']], check=True,
+                       stdin=subprocess.DEVNULL, timeout=60)
 
     @classmethod
     def tearDownClass(cls):
@@ -80,9 +86,13 @@ class GuardedStep(unittest.TestCase):
                     out.write(data[:int(len(data) * share)] if share < 1 else data)
             return write
 
-        def remux(source):
-            return lambda path: subprocess.run([FFMPEG, '-v', 'error', '-y', '-i', source, '-c', 'copy', path],
+        def remux(source, *options):
+            return lambda path: subprocess.run([FFMPEG, '-v', 'error', '-y', '-i', source, '-c', 'copy', *options, path],
                                                check=True, stdin=subprocess.DEVNULL, timeout=60)
+
+        def recode(source):
+            return lambda path: subprocess.run([FFMPEG, '-v', 'error', '-y', '-i', source, '-c:v', 'copy', '-c:a', 'mp3',
+                                                path], check=True, stdin=subprocess.DEVNULL, timeout=60)
         def garbage(path):
             with open(path, 'wb') as f:
                 f.write(b'\0' * 4096)
@@ -90,6 +100,13 @@ class GuardedStep(unittest.TestCase):
         cases = [  # what, input, how the step writes, its options, whether it passes
             ('a whole copy', mp4, copy_of(mp4), ['-c', 'copy'], True),
             ('a remux from MPEG-TS (some 90 % of its bytes)', ts, remux(ts), ['-c', 'copy'], True),
+            ('a remux of low bit rate TS audio (some 60 % of its bytes)', self.media['low'], remux(self.media['low']),
+             ['-c', 'copy'], True),
+            ('a remux that lost its second half', ts, remux(ts, '-t', '1'), ['-c', 'copy'], False),
+            ('a low bit rate remux that lost its second half', self.media['low'], remux(self.media['low'], '-t', '2'),
+             ['-c', 'copy'], False),
+            ('a copy whose audio is of another codec', mp4, recode(mp4), ['-c', 'copy'], False),
+            ('a step asked for the first second', ts, remux(ts, '-t', '1'), ['-c', 'copy', '-t', '1'], True),
             ('garbage', mp4, garbage, ['-c', 'copy'], False),
             ('nothing written', mp4, lambda path: None, [], False),
             ('the first half of a copy', mp4, copy_of(mp4, 0.5), ['-c', 'copy'], False),
@@ -105,6 +122,15 @@ class GuardedStep(unittest.TestCase):
                         self.run_step(source, write, options)
                     self.assertFalse(os.path.exists(os.path.join(self.folder, 'output.mp4')))  # removed
                 self.assertTrue(os.path.isfile(source))  # kept for a retry
+
+    def test_why_a_copy_fails(self):
+        short = os.path.join(self.folder, 'short.mp4')
+        subprocess.run([FFMPEG, '-v', 'error', '-y', '-i', self.media['low'], '-c', 'copy', '-t', '2', short],
+                       check=True, stdin=subprocess.DEVNULL, timeout=60)
+        check = guard.StepCheck(step(FFmpegFixupM3u8PP), dict(AUDIO), [self.media['low']], [short])
+        check.program = FFMPEG
+        with self.assertRaisesRegex(guard.StepFailed, r'lasts 2\.\d+ s, too short for a stream copy of 4\.\d+ s'):
+            check.verify(short, ['-c', 'copy'], check.expected_streams())
 
     def test_a_merge_must_hold_both_streams(self):
         video_only = os.path.join(self.folder, 'video.mp4')

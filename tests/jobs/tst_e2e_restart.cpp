@@ -452,6 +452,53 @@ private slots:
             QVERIFY2(contents(folder + QLatin1Char('/') + name) == whole, qPrintable(name));
     }
 
+    // One download at a time, and a list's entries kept paused and waiting:
+    // at the next start the waiting entry takes the one place by itself, so
+    // the paused one, resumed, waits its turn without asking the site for
+    // anything, and completes after the other.
+    void aResumedKeptRowWaitsItsTurn()
+    {
+        const QString data = newFolder(), folder = newFolder(), config = newFolder();
+        QVERIFY(writeFile(config + QStringLiteral("/Quillow/quillow.conf"),
+                          "[downloads]\nparallel=1\n[lists]\nrequestSleep=0\n"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        QVERIFY(site->throttle(4000, QStringLiteral("/dash/")));
+        {
+            ProgramRun first(data, folder, {site->url(QStringLiteral("/feed.xml?n=2"))});
+            QVERIFY2(first.waitFor([&] {
+                return first.rows.value(2).bar > 0 && first.rows.value(3).look == QLatin1String("waiting");
+            }), qPrintable(first.failure()));
+            first.send("pause 2");
+            QVERIFY2(first.waitForLook(2, QStringLiteral("paused")), qPrintable(first.failure()));
+            QVERIFY2(first.quit(), qPrintable(first.failure()));
+        }
+        const QList<KeptJob> kept = keptIn(data);
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept.at(0).state, KeptJob::State::Paused);
+        QCOMPARE(kept.at(1).state, KeptJob::State::Waiting);
+
+        QVERIFY(site->reset());
+        const QString holder = QStringLiteral("/entry/2.html"), resumed = QStringLiteral("/entry/1.html");
+        QVERIFY(site->hold(holder));
+        ProgramRun second(data, folder, {});
+        QVERIFY2(second.waitForLook(1, QStringLiteral("paused")), qPrintable(second.failure()));
+        QTRY_COMPARE_WITH_TIMEOUT(site->transfersInFlight(holder), 1, kLong);
+        const int asked = site->requestCount(resumed);
+        second.send("resume 1");
+        QVERIFY2(second.waitForLook(1, QStringLiteral("waiting"), 10000), qPrintable(second.failure()));
+        // Long enough for a wrongly started attempt to reach the site.
+        second.waitFor([] { return false; }, 1500);
+        QCOMPARE(second.rows.value(1).look, QStringLiteral("waiting"));
+        QCOMPARE(site->requestCount(resumed), asked);
+
+        QVERIFY(site->release(holder));
+        QVERIFY2(second.waitForCompleted(2) && second.waitForCompleted(1), qPrintable(second.failure()));
+        QVERIFY2(second.quit(), qPrintable(second.failure()));
+        qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(site->peakTransfers(QStringLiteral("/dash/")), 1);
+        QCOMPARE(filesIn(folder).filter(QRegularExpression(QStringLiteral("_Feed Entry [12]\\.mp4$"))).size(), 2);
+    }
+
     // A row that completed or was closed is not kept; the other row is.
     void completedOrClosedRowIsNotKept_data()
     {

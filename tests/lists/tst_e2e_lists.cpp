@@ -345,6 +345,103 @@ private slots:
         waitForWorkers(w);
     }
 
+    // One download at a time: a retried entry waits its turn behind the one
+    // that took its place, asks the site for nothing meanwhile, and goes on
+    // once that one is done. Entry 2 (the 144p stream only, so the missing
+    // piece is not one of its) holds the place at its page.
+    void aRetryWaitsItsTurn_data()
+    {
+        QTest::addColumn<QString>("missing"); // what fails entry 1 until the retry
+        QTest::addColumn<QString>("failed");
+        QTest::newRow("after a failed analysis")
+            << QStringLiteral("/entry/1.html") << QStringLiteral("Analysis Failed.");
+        QTest::newRow("after a failed download")
+            << QStringLiteral("/dash/chunk-stream2-00002.m4s") << QStringLiteral("Download failed, please retry. ");
+    }
+    void aRetryWaitsItsTurn()
+    {
+        QFETCH(QString, missing);
+        QFETCH(QString, failed);
+        setParallel(1);
+        const QString holder = QStringLiteral("/entry/2.html"), retried = QStringLiteral("/entry/1.html");
+        QTemporaryDir folder;
+        Window w;
+        w.show();
+        QVERIFY(m_site.setMissing(missing, true));
+        QVERIFY(m_site.hold(holder));
+        const int pasted = pasteList(w, m_site.url(QStringLiteral("/feed.xml?n=2&low=2")), folder.path(), {}, kListMs);
+        QVERIFY(pasted);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rowsAfter(w, pasted).size()), 2, 10000);
+        const QList<int> rows = rowsAfter(w, pasted);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lable7List[rows[0] - 1]->text(), failed, kDownloadMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_site.transfersInFlight(holder), 1, kDownloadMs);
+
+        QVERIFY(m_site.setMissing(missing, false));
+        const int asked = m_site.requestCount(retried);
+        w.retryList[rows[0] - 1]->click();
+        QCOMPARE(w.lable7List[rows[0] - 1]->text(), QStringLiteral("Waiting..."));
+        QVERIFY(w.lablegifList[rows[0] - 1]->isHidden());
+        QVERIFY(!w.closeList[rows[0] - 1]->isHidden());
+        // Long enough for a wrongly started attempt to reach the site.
+        QTest::qWait(1500);
+        QCOMPARE(m_site.requestCount(retried), asked);
+        QCOMPARE(w.lable7List[rows[0] - 1]->text(), QStringLiteral("Waiting..."));
+
+        QVERIFY(m_site.release(holder));
+        QTRY_VERIFY_WITH_TIMEOUT(allCompleted(w, rows), kDownloadMs);
+        QCOMPARE(m_site.peakTransfers(QStringLiteral("/dash/")), 1);
+        QCOMPARE(filesByTitle(folder.path()).keys(), entryTitles({1, 2}));
+        waitForWorkers(w);
+    }
+
+    // A paused download keeps its place: the next entry waits, and resume
+    // goes on with the same download at once. Closed, the paused download
+    // ends and its place goes to the next entry.
+    void aPausedDownloadKeepsItsPlace_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("resumed") << false;
+        QTest::newRow("closed") << true;
+    }
+    void aPausedDownloadKeepsItsPlace()
+    {
+        QFETCH(bool, close);
+        setParallel(1);
+        const QString next = QStringLiteral("/entry/2.html");
+        QTemporaryDir folder;
+        Window w;
+        w.show();
+        QVERIFY(m_site.throttle(20000, QStringLiteral("/dash/"))); // still downloading when the pause comes
+        const int pasted = pasteList(w, m_site.url(QStringLiteral("/feed.xml?n=2")), folder.path(), {}, kListMs);
+        QVERIFY(pasted);
+        QTRY_COMPARE_WITH_TIMEOUT(int(rowsAfter(w, pasted).size()), 2, 10000);
+        const QList<int> rows = rowsAfter(w, pasted);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.buttonList[rows[0] - 1]->isHidden(), kDownloadMs);
+        w.buttonList[rows[0] - 1]->click();
+        Download *paused = currentDownload(w, rows[0]);
+        QVERIFY(paused);
+        QTest::qWait(1500);
+        QCOMPARE(m_site.requestCount(next), 0);
+        QCOMPARE(w.lable7List[rows[1] - 1]->text(), QStringLiteral("Waiting..."));
+
+        if (close) {
+            w.closeList[rows[0] - 1]->click();
+            QTRY_VERIFY_WITH_TIMEOUT(m_site.requestCount(next) > 0, kDownloadMs);
+            QTRY_VERIFY_WITH_TIMEOUT(paused->isFinished(), 15000);
+            QVERIFY(m_site.throttle(0, QStringLiteral("/dash/")));
+            QTRY_VERIFY_WITH_TIMEOUT(entryDone(w, rows[1]), kDownloadMs);
+            QCOMPARE(filesByTitle(folder.path()).keys(), entryTitles({2}));
+        } else {
+            w.startList[rows[0] - 1]->click();
+            QVERIFY(m_site.throttle(0, QStringLiteral("/dash/")));
+            QTRY_VERIFY_WITH_TIMEOUT(allCompleted(w, rows), kDownloadMs);
+            QCOMPARE(currentDownload(w, rows[0]), paused);
+            QCOMPARE(m_site.peakTransfers(QStringLiteral("/dash/")), 1);
+            QCOMPARE(filesByTitle(folder.path()).keys(), entryTitles({1, 2}));
+        }
+        waitForWorkers(w);
+    }
+
     void aSecondPasteShowsWhatWasDownloaded()
     {
         QTemporaryDir folder;

@@ -85,7 +85,11 @@ Pages (titles are what the engine reads):
                   an English subtitle playlist of two WebVTT pieces. With
                   &content=pieces it is /pieces.mpd: /plain.mp4 as one plain
                   file (format id 0) and an English WebVTT subtitle track in
-                  two pieces (/hls/subs1.vtt, /hls/subs2.vtt).
+                  two pieces (/hls/subs1.vtt, /hls/subs2.vtt). With
+                  &content=audio12 (or audio24, audio48) it is
+                  /hls/audioK-master.m3u8: one HLS variant of AAC audio alone
+                  (mono, K kbit/s) in 2-second TS segments /hls/audioK-N.ts
+                  that hold one audio frame per PES packet.
   /nan.html       "Not A Number Test": like /dash.html, and its JSON-LD gives
                   the rating "NaN", which the engine reads as a floating-point NaN.
   /signin.html    the members' sign-in page: sets the session cookie
@@ -142,9 +146,15 @@ A "path" is an exact request path such as /plain.mp4; a path ending in "/"
                                        one time since the last reset (text).
                                        A transfer is in flight from its
                                        request, held or not, until just before
-                                       its last byte is sent (or it is cut), so
-                                       a request made once another one is done
-                                       never counts together with it
+                                       its last byte is sent (or it is cut), an
+                                       error answer (4xx, 5xx) until just before
+                                       its headers end, so a request made once
+                                       another one is done never counts
+                                       together with it
+  /_control/connections?path=P         connections open now whose last
+                                       request was for P (text); the site
+                                       counts one as closed once it has
+                                       let go of its socket
   /_control/reset                      remove every throttle, limit, idle time,
                                        send buffer size, length, missing and
                                        hold rule (releasing held requests);
@@ -302,7 +312,9 @@ def titled_page(base, title, subs, content='dash'):
     if subs:
         return TITLED_SUBS_PAGE.format(title=html.escape(title), base=base)
     content = {'hls': f'{base}/hls/master.m3u8', 'pieces': f'{base}/pieces.mpd',
-               'low': f'{base}/dash/low.mpd'}.get(content, f'{base}/dash/manifest.mpd')
+               'low': f'{base}/dash/low.mpd',
+               **{f'audio{k}': f'{base}/hls/audio{k}-master.m3u8' for k in HLS_AUDIO_KBPS}
+               }.get(content, f'{base}/dash/manifest.mpd')
     ld = json.dumps({'@context': 'https://schema.org', '@type': 'VideoObject', 'name': title,
                      'duration': f'PT{DURATION}S', 'uploadDate': '2021-05-01',
                      'thumbnailUrl': f'{base}/thumb.jpg', 'contentUrl': content})
@@ -341,6 +353,16 @@ HLS_MASTER = '''#EXTM3U
 #EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID="subs",NAME="English",LANGUAGE="en",DEFAULT=NO,AUTOSELECT=YES,URI="subs.m3u8"
 #EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=320x180,CODECS="avc1.42c00d,mp4a.40.2",SUBTITLES="subs"
 video.m3u8
+'''
+
+# HLS audio alone at low bit rates, in 2-second TS segments that carry each
+# AAC frame in a PES packet of its own, as live packagers write it: the TS
+# packets then hold more headers and padding than sound, and a remux to MP4
+# keeps only half to three quarters of the bytes.
+HLS_AUDIO_KBPS = (12, 24, 48)
+HLS_AUDIO_MASTER = '''#EXTM3U
+#EXT-X-STREAM-INF:BANDWIDTH={bandwidth},CODECS="mp4a.40.2"
+audio{kbps}.m3u8
 '''
 
 HLS_SUBS = '''#EXTM3U
@@ -463,6 +485,13 @@ def make_short_media(root, video, tone, h264):
     with open(os.path.join(root, 'hls', 'subs.m3u8'), 'w', encoding='utf-8') as f:
         f.write(HLS_SUBS.format(half=DURATION // 2))
     shutil.copytree(os.path.join(root, 'hls'), os.path.join(root, 'members', 'hls'))
+    for kbps in HLS_AUDIO_KBPS:
+        ffmpeg(*tone, '-c:a', 'aac', '-b:a', f'{kbps}k', '-f', 'hls', '-hls_time', str(DURATION // 2),
+               '-hls_playlist_type', 'vod', '-hls_ts_options', 'pes_payload_size=0',
+               '-hls_segment_filename', os.path.join(root, 'hls', f'audio{kbps}-%d.ts'),
+               os.path.join(root, 'hls', f'audio{kbps}.m3u8'))
+        with open(os.path.join(root, 'hls', f'audio{kbps}-master.m3u8'), 'w', encoding='utf-8') as f:
+            f.write(HLS_AUDIO_MASTER.format(bandwidth=kbps * 1000, kbps=kbps))
     os.makedirs(os.path.join(root, 'joined'))
     half = str(DURATION // 2)
     for piece in ('piece1.ts', 'piece2.ts'):
@@ -653,6 +682,7 @@ class Rules:
         self.lock = threading.Lock()
         self.released = threading.Condition(self.lock)
         self.inflight = {}  # kept across resets: those transfers are still going
+        self.connections = {}  # open connection -> the path of its last request (None before one)
         self.reset()
 
     def reset(self):
@@ -726,6 +756,18 @@ class Rules:
             for key in self._keys(path):
                 self.inflight[key] -= 1
 
+    def connected(self, handler, path=None):
+        with self.lock:
+            self.connections[handler] = path
+
+    def disconnected(self, handler):
+        with self.lock:
+            self.connections.pop(handler, None)
+
+    def open_connections(self, path):
+        with self.lock:
+            return sum(1 for last in self.connections.values() if last is not None and path in self._keys(last))
+
     def transferred(self, path, start, end):
         with self.lock:
             self.transfers[path] = {'start': start, 'end': end}
@@ -753,12 +795,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def setup(self):
         super().setup()
+        RULES.connected(self)
         idle = RULES.lookup('')[2]
         self.connection.settimeout(idle or None)
         with RULES.lock:
             send_buffer = RULES.send_buffer
         if send_buffer:
             self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, send_buffer)
+
+    def finish(self):
+        try:
+            super().finish()  # may fail to flush to a reader that is gone
+        finally:
+            RULES.disconnected(self)
 
     def do_HEAD(self):
         self.handle_get(head=True)
@@ -772,6 +821,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith('/_control/'):
             return self.control(path[len('/_control/'):], urllib.parse.parse_qs(parsed.query))
         RULES.count(path)
+        RULES.connected(self, path)
         self.flight = path
         RULES.began(path)
         try:
@@ -872,7 +922,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header('Set-Cookie', cookie)
         self.send_header('Content-Type', ctype)
         self.send_header('Content-Length', str(len(body)))
-        if head or not body:
+        # A reader may go on at an error's status alone, its body unread.
+        if head or not body or status >= 400:
             self.land()
         self.end_headers()
         if not head:
@@ -1014,6 +1065,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 else:
                     table.pop(path, None)
                 RULES.released.notify_all()
+        elif command == 'connections':
+            answer = str(RULES.open_connections(path))
         elif command in ('peak', 'inflight'):
             with RULES.lock:
                 answer = str((RULES.peaks if command == 'peak' else RULES.inflight).get(path, 0))

@@ -327,6 +327,26 @@ private slots:
         QCOMPARE(site->peakTransfers(), peak);
     }
 
+    // A connection counts for the path of its last request while it is
+    // open, between keep-alive requests too, and no longer once the reader
+    // has closed it.
+    void countsOpenConnections()
+    {
+        const QString path = QStringLiteral("/thumb.jpg");
+        QCOMPARE(site->openConnections(path), 0);
+        auto manager = std::make_unique<QNetworkAccessManager>();
+        manager->setProxy(QNetworkProxy::NoProxy);
+        std::unique_ptr<QNetworkReply> reply(manager->get(QNetworkRequest(QUrl(site->url(path)))));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(site->openConnections(path), 1);
+        QCOMPARE(site->openConnections(), 1);
+        QCOMPARE(site->openConnections(QStringLiteral("/plain.mp4")), 0);
+        reply.reset();
+        manager.reset();
+        QTRY_COMPARE(site->openConnections(path), 0);
+    }
+
     void holdLetsTheFirstRequestsThrough()
     {
         const QString page = QStringLiteral("/paged/page");

@@ -152,6 +152,11 @@ int TestSite::peakTransfers(const QString &path)
     return figure(QStringLiteral("peak"), path);
 }
 
+int TestSite::openConnections(const QString &path)
+{
+    return figure(QStringLiteral("connections"), path);
+}
+
 int TestSite::figure(const QString &command, const QString &path)
 {
     QUrlQuery q;

@@ -36,6 +36,9 @@ public:
     // reset; -1 when the site does not answer.
     int transfersInFlight(const QString &path = QString());
     int peakTransfers(const QString &path = QString());
+    // Connections open now whose last request was for P; -1 when the site
+    // does not answer.
+    int openConnections(const QString &path = QString());
     bool reset();
     // Raw control call; returns the body, or a null string on failure.
     QString control(const QString &command, const QUrlQuery &query = QUrlQuery());

@@ -10,7 +10,8 @@ private slots:
     {
         RunState state;
         QCOMPARE(state.get(), QStringLiteral("True"));
-        state.waitWhilePaused(); // must return at once
+        QVERIFY(state.waitWhilePaused()); // must return at once, to go on
+        QVERIFY(!state.stopped());
     }
 
     void pauseAndResumeTexts()
@@ -37,6 +38,40 @@ private slots:
         state.setTrue();
         QVERIFY(waiter->wait(5000));
         QVERIFY(passed);
+    }
+
+    // A paused download put away: the gate opens and says stop, at once
+    // for a call already waiting and for every call after.
+    void stopOpensTheGateForGood_data()
+    {
+        QTest::addColumn<bool>("waitingFirst");
+        QTest::newRow("a call waiting at the gate") << true;
+        QTest::newRow("a call that comes after") << false;
+    }
+    void stopOpensTheGateForGood()
+    {
+        QFETCH(bool, waitingFirst);
+        RunState state;
+        state.setFalse();
+        std::atomic<int> passes{0}, goOns{0};
+        QScopedPointer<QThread> waiter(QThread::create([&] {
+            goOns += state.waitWhilePaused() ? 1 : 0;
+            ++passes;
+        }));
+        if (waitingFirst) {
+            waiter->start();
+            QVERIFY(!waiter->wait(200));
+        }
+        state.stop();
+        if (!waitingFirst)
+            waiter->start();
+        QVERIFY(waiter->wait(5000));
+        QCOMPARE(int(passes), 1);
+        QCOMPARE(int(goOns), 0);
+        QVERIFY(state.stopped());
+        // Resume cannot undo it.
+        state.setTrue();
+        QVERIFY(!state.waitWhilePaused());
     }
 
     void resumeBeforeWaitDoesNotHold()

@@ -1,12 +1,12 @@
 """The check around every ffmpeg step of the engine's post-processing."""
 import os
-import re
 import shutil
-import subprocess
 import threading
 import time
+from collections import Counter
 
 from .failures import DownloadError, utils_name
+from .probe import MEDIA, Probe, ProbeFailed, probe, ts_container_bytes
 
 
 # Every ffmpeg step of the engine (the merger, the fixups, subtitle and
@@ -25,24 +25,16 @@ class StepFailed(PostProcessingError):
     stays for a retry."""
 
 
-PROBE_SECONDS = 120
 REMOVE_TRIES = 12  # a quarter of a second apart: a scanner holding the file lets go
-STREAM_LINE = re.compile(r'^\s*Stream #\d+:\d+.*?: (Video|Audio|Subtitle|Data|Attachment)', re.MULTILINE)
 
 
-def stream_kinds(ffmpeg, path):
-    """The kinds of the streams ffmpeg finds in a file ('Video', 'Audio', ...),
-    empty for one it cannot open. A probe that cannot run fails the step:
-    it never lets a file pass unchecked."""
+def probed(ffmpeg, path):
+    """What ffmpeg finds in the file. A probe that cannot run fails the
+    step: it never lets a file pass unchecked."""
     try:
-        run = subprocess.run([ffmpeg, '-hide_banner', '-nostdin', '-i', 'file:' + path], stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=PROBE_SECONDS,
-                             creationflags=getattr(subprocess, 'CREATE_NO_WINDOW', 0))
-    except subprocess.TimeoutExpired:
-        raise StepFailed('the probe of %s took longer than %d s' % (path, PROBE_SECONDS))
-    except OSError as e:
-        raise StepFailed('the probe of %s could not run %s: %s' % (path, ffmpeg, e))
-    return STREAM_LINE.findall(run.stderr.decode('utf-8', 'replace'))
+        return probe(ffmpeg, path)
+    except ProbeFailed as e:
+        raise StepFailed(str(e))
 
 
 def remove_output(path):
@@ -91,23 +83,61 @@ def is_stream_copy(options):
     return any(options[i] in ('-c', '-codec') and options[i + 1] == 'copy' for i in range(len(options) - 1))
 
 
-# A stream copy keeps nearly every byte; MPEG-TS spends 4 bytes of every 188
-# on packet headers and pads each frame's last packet, plus ADTS headers on
-# its audio, all of which a remux to MP4 drops: measured 73 % for 32 kbit/s
-# audio, 91 % for 300 kbit/s video, 94 % for 3 Mbit/s video.
-COPY_SHARE = 0.95
-COPY_SHARE_FROM_MPEGTS = 0.70
+def is_cut(options):
+    """Whether the options ask for a part of the input only."""
+    return any(option in ('-ss', '-sseof', '-t', '-to') for option in options)
+
+
+def media_of(found):
+    return [stream for stream in found.streams if stream.kind in MEDIA]
+
+
+# A stream copy keeps every frame whole, and drops only the container around
+# the frames; what a container spends grows with its frames and packets, so
+# the least a copy may weigh is reckoned per input from its size, its
+# duration and, for MPEG-TS, its packets (probe.py).
+# - MPEG-TS: beside the container, each frame may lose an ADTS header (AAC,
+#   7 or 9 bytes) or an access unit delimiter (video, 6 bytes).
+TS_FRAME_BYTES = 16
+# - Other containers keep nearly every byte: an index entry a frame, and at
+#   worst a fragment header a frame (fragmented MP4 of very short pieces).
+OTHER_SHARE = 0.95
+OTHER_FRAME_BYTES = 128
+UNKNOWN_FRAMES_A_SECOND = 120  # for a stream whose rate the probe does not say
+# The duration a copy keeps, give or take the rounding of its time stamps
+# and a first frame that starts late.
+DURATION_SLACK = 0.5
+DURATION_SHARE = 0.01
+
+
+def least_copy_bytes(path, found):
+    """The least a stream copy of the whole input keeps of it: 0 for an input
+    that holds streams a copy may drop or convert (data, subtitles)."""
+    streams = media_of(found)
+    if not streams or len(streams) < len(found.streams):
+        return 0
+    size = os.path.getsize(path)
+    frames = sum((stream.rate or UNKNOWN_FRAMES_A_SECOND) * (found.duration or 0) for stream in streams)
+    if is_mpegts(path):
+        container = ts_container_bytes(path)
+        least = 0 if container is None else size - container - TS_FRAME_BYTES * frames
+    else:
+        least = size * OTHER_SHARE - OTHER_FRAME_BYTES * frames
+    return max(0, int(least))
 
 
 class StepCheck:
     """What one ffmpeg step must leave, worked out before it runs."""
-    def __init__(self, pp, info, inputs, outputs):
+    def __init__(self, pp, info, inputs, outputs, cut=False):
         self.pp = pp
         self.program = getattr(pp, 'executable', None)
         self.inputs = [path for path in inputs if path and os.path.isfile(path)]
         self.outputs = [path for path in outputs if path and path != '-']
         self.size = sum(os.path.getsize(path) for path in self.inputs)
         self.info = info
+        self.media_step = codec_streams(pp, info) is not None
+        self.cut = cut
+        self._probes = None
 
     def ensure_room(self):
         """The output takes about as much room as the inputs; a step that
@@ -125,27 +155,50 @@ class StepCheck:
                 full.quillow_tag = 'errno:ENOSPC'  # told as the full disk it is
                 raise full
 
+    def input_probes(self):
+        """The inputs as ffmpeg finds them before the step runs, probed once."""
+        if self._probes is None:
+            self._probes = [(path, probed(self.program, path)) for path in self.inputs]
+        return self._probes
+
     def expected_streams(self):
         """At least one stream; as many as the codecs say, but no more than
         the inputs hold (a format whose codecs are not known counts both)."""
         wanted = codec_streams(self.pp, self.info)
         if wanted is None:
             return 1
-        held = sum(len([k for k in stream_kinds(self.program, path) if k in ('Video', 'Audio')])
-                   for path in self.inputs)
+        held = sum(len(media_of(found)) for _, found in self.input_probes())
         return max(1, min(wanted, held) if held else wanted)
 
     def verify(self, path, options, wanted):
-        found = stream_kinds(self.program, path) if os.path.isfile(path) else []
-        if len(found) < wanted:
-            raise StepFailed('%s holds %d of its %d streams (a full disk?)' % (path, len(found), wanted))
-        if not is_stream_copy(options):
+        found = probed(self.program, path) if os.path.isfile(path) else Probe([], None)
+        # A media step owes its video and audio; subtitles do not stand in for them.
+        held = len(media_of(found)) if self.media_step else len(found.streams)
+        if held < wanted:
+            raise StepFailed('%s holds %d of its %d streams (a full disk?)' % (path, held, wanted))
+        if is_stream_copy(options):
+            self.verify_copy(path, found, self.cut or is_cut(options))
+
+    def verify_copy(self, path, found, cut):
+        """A copy holds copies of the inputs' streams, as long as the inputs
+        and, all but the container, as many bytes."""
+        sources = self.input_probes()
+        left = Counter((stream.kind, stream.codec) for _, source in sources for stream in media_of(source))
+        for stream in media_of(found):
+            if left[(stream.kind, stream.codec)] <= 0:
+                raise StepFailed('%s holds a %s stream (%s) that none of its inputs holds: not a stream copy'
+                                 % (path, stream.kind.lower(), stream.codec or 'codec unknown'))
+            left[(stream.kind, stream.codec)] -= 1
+        if cut:
             return
-        share = COPY_SHARE_FROM_MPEGTS if any(is_mpegts(p) for p in self.inputs) else COPY_SHARE
-        size = os.path.getsize(path)
-        if size < self.size * share:
-            raise StepFailed('%s has %d bytes, too few for a stream copy of %d bytes (a full disk?)'
-                             % (path, size, self.size))
+        longest = max((source.duration for _, source in sources if source.duration and media_of(source)), default=0)
+        if found.duration is not None and found.duration < longest - DURATION_SLACK - longest * DURATION_SHARE:
+            raise StepFailed('%s lasts %.2f s, too short for a stream copy of %.2f s (a full disk?)'
+                             % (path, found.duration, longest))
+        size, least = os.path.getsize(path), sum(least_copy_bytes(p, source) for p, source in sources)
+        if size < least:
+            raise StepFailed('%s has %d bytes, too few for a stream copy of %d bytes, which keeps at least %d '
+                             '(a full disk?)' % (path, size, self.size, least))
 
 
 step_record = threading.local()  # the record the running post-processing step works on
@@ -154,7 +207,8 @@ step_record = threading.local()  # the record the running post-processing step w
 def guarded_run(run_ffmpeg):
     def run(self, input_path_opts, output_path_opts, *args, **kwargs):
         check = StepCheck(self, getattr(step_record, 'info', None), [path for path, _ in input_path_opts],
-                          [path for path, _ in output_path_opts])
+                          [path for path, _ in output_path_opts],
+                          cut=any(is_cut(options) for _, options in input_path_opts))
         if not check.program:
             raise StepFailed('the engine found no ffmpeg for this step')
         check.ensure_room()
