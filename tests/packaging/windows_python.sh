@@ -99,5 +99,18 @@ failed=$((failed + $(grep -c '^FAIL ' "$work/check.log")))
 # A crash before any line counts as a failure of its own.
 [ "$status" = 0 ] || grep -q '^FAIL ' "$work/check.log" || result 1 "the check script ended with $status"
 
+# The program's way: python311.dll embedded by a program of another name.
+prefix="$(dirname "$runtime")"
+if [ -f "$prefix/libs/libpython311.dll.a" ] && command -v x86_64-w64-mingw32-gcc-posix >/dev/null; then
+  mkdir -p "$work/app"
+  cp -r "$runtime"/. "$work/app/"
+  x86_64-w64-mingw32-gcc-posix -O2 "$repo/tests/packaging/windows_python_embed.c" -I"$prefix/include" \
+    -L"$prefix/libs" -lpython311 -o "$work/app/embedder.exe"
+  echo | PYTHONPATH="$(winpath "$work/leak")" timeout 120 wine "$work/app/embedder.exe" 2>&1 | cat
+  result "${PIPESTATUS[1]}" "a program embedding python311.dll gets the sealed path"
+else
+  echo "skip a program embedding python311.dll: no import library beside $runtime or no mingw-w64"
+fi
+
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
