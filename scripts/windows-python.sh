@@ -20,6 +20,10 @@ PY_WIN_SOURCES=(python3.11 openssl libffi xz-utils sqlite3 bzip2 zlib)
 # Make no more jobs than this, whatever the machine: it is shared.
 PY_WIN_JOBS="${PY_WIN_JOBS:-$(n=$(nproc); echo $((n > 6 ? 6 : n)))}"
 PY_WIN_CC=x86_64-w64-mingw32-gcc-posix
+# Debian's own, the same version as the source: the frozen modules and the
+# standard library's zip are its bytecode (a python3.11 earlier on PATH may
+# be another build).
+PY_WIN_HOST_PYTHON=/usr/bin/python3.11
 # What building it and running its tests need here (besides scripts/common.sh's):
 # the cross compiler, the build machine's python3.11 for the frozen modules
 # and the standard library's bytecode, tclsh for sqlite's amalgamation, wine.
@@ -41,12 +45,11 @@ py_win_install_missing() {
   $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# apt's options for source packages. Where the machine's apt has no deb-src
-# entries, a private apt state beside the cache gets them, mirroring the
-# configured binary sources; the machine's own sources stay as they are.
+# apt's options for source packages: a private apt state beside the cache,
+# with deb-src entries that mirror every configured binary source (the
+# security suite too: OpenSSL and Python take their fixes from there), read
+# afresh once a day. The machine's own sources and lists stay as they are.
 py_win_apt_opts() {
-  PY_WIN_APT=()
-  apt-cache showsrc python3.11 2>/dev/null | grep -q '^Version:' && return 0
   local dir="$QUILLOW_CACHE/apt-src" file
   PY_WIN_APT=(-o "Dir::State=$dir/state" -o "Dir::Etc::SourceList=$dir/sources.list"
               -o "Dir::Etc::SourceParts=/dev/null" -o "Dir::Cache=$dir/cache" -o "Debug::NoLocking=1")
@@ -76,9 +79,9 @@ py_win_apt_opts() {
     esac
   done < <(apt_source_files) > "$dir/sources.list.new"
   if ! cmp -s "$dir/sources.list.new" "$dir/sources.list" ||
-     ! apt-cache "${PY_WIN_APT[@]}" showsrc python3.11 2>/dev/null | grep -q '^Version:'; then
+     [ -z "$(find "$dir/state/lists" -maxdepth 1 -name '*Sources*' -mmin -1440 2>/dev/null)" ]; then
     mv "$dir/sources.list.new" "$dir/sources.list"
-    apt-get "${PY_WIN_APT[@]}" update >&2
+    apt-get "${PY_WIN_APT[@]}" update >&2 || echo "Could not refresh the source lists; using those there are" >&2
   fi
   rm -f "$dir/sources.list.new"
 }
@@ -161,7 +164,7 @@ py_win_layout() {
   mkdir -p "$prefix/runtime" "$prefix/libs" &&
   cp "$work"/out/python.exe "$work"/out/python311.dll "$work"/out/*.pyd "$work"/deps/bin/*.dll "$prefix/runtime/" &&
   x86_64-w64-mingw32-strip "$prefix"/runtime/*.dll &&
-  python3.11 "$PY_WIN_DIR/stdlib_zip.py" "$src/Lib" "$prefix/runtime/python311.zip" &&
+  "$PY_WIN_HOST_PYTHON" "$PY_WIN_DIR/stdlib_zip.py" "$src/Lib" "$prefix/runtime/python311.zip" &&
   cp "$PY_WIN_DIR/python311._pth" "$prefix/runtime/" &&
   cp "$src/LICENSE" "$prefix/runtime/LICENSE-python.txt" &&
   cp "$work/openssl/LICENSE.txt" "$prefix/runtime/LICENSE-openssl.txt" &&
@@ -182,7 +185,7 @@ python_win_recipe() {
   ln -s "$work/bzip2" "$deps/bzip2"
   py_win_logged "$work/logs/patch.log" py_win_patch "$work/python3.11"
   py_win_logged "$work/logs/python.log" \
-    python3.11 "$PY_WIN_DIR/build.py" --source "$work/python3.11" --deps "$deps" --out "$work/out" --jobs "$PY_WIN_JOBS"
+    "$PY_WIN_HOST_PYTHON" "$PY_WIN_DIR/build.py" --source "$work/python3.11" --deps "$deps" --out "$work/out" --jobs "$PY_WIN_JOBS"
   py_win_logged "$work/logs/layout.log" py_win_layout "$work" "$prefix"
 }
 

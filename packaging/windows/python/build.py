@@ -18,7 +18,6 @@ import argparse
 import concurrent.futures
 import os
 import re
-import shutil
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
