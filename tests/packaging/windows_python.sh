@@ -9,13 +9,16 @@
 # RUNTIME is the package's Python folder (built, or taken from the cache,
 # by scripts/windows-python.sh when not given); ENGINE_PARENT the folder
 # that holds the yt_dlp package to pack into the engine file (the one this
-# machine's python3 imports when not given). Exits 77 when it cannot run.
+# machine's python3 imports when not given). Ends as skipped (77) without
+# wine.
 set -uo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 runtime="${1:-}"
 engine_parent="${2:-}"
 
-command -v wine >/dev/null 2>&1 || { echo "SKIP: wine is not installed"; exit 77; }
+source "$repo/tests/support/skip.sh"
+needs wine wine
+needs openssl openssl
 if [ -z "$runtime" ]; then
   source "$repo/scripts/common.sh"
   source "$repo/scripts/windows-python.sh"
