@@ -179,10 +179,40 @@ QStringList filesHolding(const QString &folder, const QByteArray &secret)
 }
 
 // The processes whose command line holds `secret`.
+// The parent of a process, from /proc/PID/stat (its name, in brackets, may
+// hold spaces and brackets itself, so the fields are counted from the last
+// one); 0 when the process is gone.
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
+}
+
+bool descendsFromThisTest(qint64 pid)
+{
+    const qint64 self = QCoreApplication::applicationPid();
+    for (int depth = 0; pid > 1 && depth < 64; ++depth, pid = parentOf(pid)) {
+        if (pid == self)
+            return true;
+    }
+    return false;
+}
+
+// The command lines of this test's own processes (the engine's helpers are
+// its children) that hold the secret. Other tests run beside it, one of them
+// this test on another engine, whose probe holds the same secret.
 QStringList commandLinesHolding(const QByteArray &secret)
 {
     QStringList found;
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 id = pid.toLongLong(&numeric);
+        if (!numeric || !descendsFromThisTest(id))
+            continue;
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (cmdline.open(QIODevice::ReadOnly)) {
             const QByteArray line = cmdline.readAll();
