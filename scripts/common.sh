@@ -38,11 +38,24 @@ PACKAGES=(
 # lack it whatever is installed; its skip is still listed.
 TEST_CAPABILITIES=(tmpfs unshare strace firefox chromium locales xvfb imagemagick xdotool xclip x11-utils)
 
-# install_missing [run]: with "run", only what building and running need.
+# What the Windows program needs here besides (scripts/windows.sh): the
+# cross compiler, wine to run its tests, NSIS for its installer, and what
+# building Qt from Debian's source package takes.
+WINDOWS_PACKAGES=(
+  build-essential cmake dpkg-dev perl python3
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine64 nsis zip unzip
+  fonts-crosextra-carlito fonts-dejavu-core
+  xvfb xauth imagemagick
+)
+
+# install_missing [run|windows]: with "run", only what building and running
+# need; with "windows", only what scripts/windows.sh needs.
 install_missing() {
   local missing=() wanted=("${PACKAGES[@]}") sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   [ "${1:-}" = run ] && wanted=("${RUN_PACKAGES[@]}")
+  [ "${1:-}" = windows ] && wanted=("${WINDOWS_PACKAGES[@]}")
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
@@ -51,6 +64,7 @@ install_missing() {
     $sudo apt-get update
     $sudo apt-get install -y --no-install-recommends "${missing[@]}"
   fi
+  [ "${1:-}" = windows ] && return 0
   # npm fetches deno for the tests. Where Node.js came from elsewhere than
   # Debian it brings its own npm, and Debian's would conflict with it.
   if [ "${1:-}" != run ] && ! command -v npm >/dev/null 2>&1; then

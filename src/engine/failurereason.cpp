@@ -159,6 +159,8 @@ const Marker kMarkers[] = {
     {Kind::NoSuchHost, "No address associated with hostname"},
     {Kind::Network, "Network is unreachable"},
     {Kind::Network, "No route to host"},
+    {Kind::Network, "unreachable network"},
+    {Kind::Network, "unreachable host"},
     {Kind::Network, "Connection refused"},
     {Kind::Network, "actively refused"},
 };

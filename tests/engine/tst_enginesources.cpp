@@ -17,17 +17,19 @@ private slots:
         QTest::addColumn<QString>("previous");
         QTest::addColumn<QStringList>("expected"); // "<what>=<file name or path>"
         const QStringList both{"yt-dlp-2025.11.12", "yt-dlp-2026.12.06"};
+        // An absolute path on this platform: /opt/engine, or C:/opt/engine.
+        const QString opt = QDir::rootPath() + QStringLiteral("opt/engine");
         QTest::newRow("nothing set: the system's alone")
             << QString() << QStringList() << QString() << QString() << QStringList{"system="};
         QTest::newRow("variable first, then the system's")
-            << "/opt/engine" << QStringList() << QString() << QString()
-            << QStringList{"QUILLOW_ENGINE_PATH=/opt/engine", "system="};
+            << opt << QStringList() << QString() << QString()
+            << QStringList{"QUILLOW_ENGINE_PATH=" + opt, "system="};
         QTest::newRow("current, previous, system")
             << QString() << both << "yt-dlp-2026.12.06" << "yt-dlp-2025.11.12"
             << QStringList{"engine folder=yt-dlp-2026.12.06", "engine folder, previous=yt-dlp-2025.11.12", "system="};
         QTest::newRow("variable before the engine folder")
-            << "/opt/engine" << both << "yt-dlp-2026.12.06" << "yt-dlp-2025.11.12"
-            << QStringList{"QUILLOW_ENGINE_PATH=/opt/engine", "engine folder=yt-dlp-2026.12.06",
+            << opt << both << "yt-dlp-2026.12.06" << "yt-dlp-2025.11.12"
+            << QStringList{"QUILLOW_ENGINE_PATH=" + opt, "engine folder=yt-dlp-2026.12.06",
                            "engine folder, previous=yt-dlp-2025.11.12", "system="};
         // Tried all the same, so that the start line says it is gone.
         QTest::newRow("current deleted still listed")

@@ -5,6 +5,8 @@
 #include "jobs/archives.h"
 #include "jobs/downloadarchive.h"
 #include "platform/userdatafolder.h"
+#include "support/folderaccess.h"
+#include "support/pipefile.h"
 #include "support/skips.h"
 #include "support/tmpfsmount.h"
 #include <QDir>
@@ -20,7 +22,6 @@
 #include <functional>
 #include <future>
 #include <optional>
-#include <sys/stat.h>
 
 using Status = DownloadArchive::Status;
 Q_DECLARE_METATYPE(DownloadArchive::Status)
@@ -42,11 +43,12 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
-// Puts a thing that is no archive at `path`: a pipe, a folder or a file over the cap.
-bool makeThing(const QString &kind, const QString &path)
+// Puts a thing that is no archive at `path`: a pipe, a folder or a file over
+// the cap. Where the platform has no such thing, `unsupported` says why.
+bool makeThing(const QString &kind, const QString &path, QString *unsupported)
 {
     if (kind == QLatin1String("fifo"))
-        return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        return makePipeFile(path, unsupported);
     if (kind == QLatin1String("folder"))
         return QDir().mkpath(path);
     QFile file(path);
@@ -280,9 +282,11 @@ private slots:
         QCOMPARE(archive.record(QStringLiteral("youtube a"), &read, &whole), Status::Done);
         QCOMPARE(readFile(archive.path()), QByteArray("youtube a\n"));
         for (const QString &made : {folder, dir.filePath(QStringLiteral("data"))}) {
-            struct stat status {};
-            QCOMPARE(stat(QFile::encodeName(made).constData(), &status), 0);
-            QCOMPARE(status.st_mode & 0777, mode_t(0700));
+            bool ownerOnly = false;
+            QString why;
+            if (!ownerOnlyFolder(made, &ownerOnly, &why))
+                QSKIP(qPrintable(why));
+            QVERIFY2(ownerOnly, qPrintable(made));
         }
     }
 
@@ -339,7 +343,12 @@ private slots:
         QFETCH(QString, id);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("archive.txt"));
-        QVERIFY(kind == QLatin1String("none") || makeThing(kind, path));
+        QString unsupported;
+        if (kind != QLatin1String("none") && !makeThing(kind, path, &unsupported)) {
+            if (!unsupported.isEmpty())
+                QSKIP(qPrintable(unsupported));
+            QFAIL("could not make the file");
+        }
         const QFileInfo before(path);
         const std::optional<Status> recorded = withoutBlocking<Status>([&] {
             ArchiveIds read;

@@ -3,6 +3,7 @@
 #include "jobs/jobfile.h"
 #include "jobs/jobfilewriter.h"
 #include "jobs/jobstore.h"
+#include "support/pipefile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,13 +15,10 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using RecordChange = std::function<void(QJsonObject &)>;
 Q_DECLARE_METATYPE(RecordChange)
@@ -115,12 +113,7 @@ QStringList filesIn(const QString &folder)
 // A process that holds a kernel lock on `path` until it is killed.
 bool holdLock(QProcess &holder, const QString &path)
 {
-    holder.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import fcntl,sys,time\n"
-                                 "f=open(sys.argv[1],'a'); fcntl.flock(f, fcntl.LOCK_EX)\n"
-                                 "print('held', flush=True); time.sleep(60)\n"),
-                  path});
+    holder.start(QStringLiteral(QUILLOW_LOCK_HOLDER), {path});
     return holder.waitForReadyRead(10000) && holder.readAll().startsWith("held");
 }
 
@@ -608,7 +601,7 @@ private slots:
     void leftoverLockIsTakenOver_data()
     {
         QTest::addColumn<QByteArray>("contents");
-        QTest::newRow("a live process on this host") << QByteArray::number(qint64(getpid())) + "\nquillow\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+        QTest::newRow("a live process on this host") << QByteArray::number(QCoreApplication::applicationPid()) + "\nquillow\n" + QSysInfo::machineHostName().toUtf8() + "\n";
         QTest::newRow("a process on another host") << QByteArray("2\nquillow\nother-machine.example\n");
         QTest::newRow("empty") << QByteArray();
     }
@@ -651,7 +644,9 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("jobs.json"));
         if (kind == QLatin1String("fifo")) {
-            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            QString why;
+            if (!makePipeFile(path, &why))
+                QSKIP(qPrintable(why));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
         } else {
@@ -712,7 +707,7 @@ private slots:
         QVERIFY(holdLock(holder, path + QStringLiteral(".lock")));
         JobStore blocked(path);
         QCOMPARE(blocked.open(), Opened::HeldByAnotherCopy);
-        ::kill(pid_t(holder.processId()), SIGKILL);
+        holder.kill(); // SIGKILL, or TerminateProcess on Windows
         QVERIFY(holder.waitForFinished(10000));
         JobStore next(path);
         QCOMPARE(next.open(), Opened::Writer);

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The Windows program: installs what is missing, builds Qt for Windows once
+# (into a cache outside the clone, see scripts/windows_qt.sh), cross-builds
+# the program and its tests with mingw-w64, runs the tests under wine, and
+# makes the portable zip and the installer in build/windows.
+#
+#   scripts/windows.sh            all of it
+#   QUILLOW_CACHE=DIR             where Qt for Windows is kept (/var/cache/quillow)
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$REPO/scripts/windows_qt.sh"
+
+out="$REPO/build/windows"
+tree="$out/tree"
+
+# One apt at a time on a machine that runs several.
+with_apt_lock() {
+  exec 8>/tmp/apt.lock
+  flock 8
+  "$@"
+  flock -u 8
+}
+
+echo "=== Windows: install ==="
+with_apt_lock install_missing windows
+with_apt_lock ensure_deb_src
+
+echo "=== Windows: Qt ==="
+qt="$(qt_for_windows)"
+echo "Qt for Windows: $qt"
+
+echo "=== Windows: build ==="
+cmake -S "$REPO" -B "$tree" -DCMAKE_TOOLCHAIN_FILE="$REPO/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_BUILD_TYPE=Release -DQUILLOW_BUILD_TESTS=ON -DQUILLOW_BUILD_BENCH=OFF
+cmake --build "$tree" -j"$(nproc)"
+
+echo "=== Windows: tests under wine ==="
+# A wine prefix of this tree's own, made before the tests start in parallel.
+export WINEPREFIX="$out/wine"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+wineserver -w
+jobs=$(n=$(nproc); echo $((n < 2 ? 2 : n > 8 ? 8 : n)))
+(cd "$tree" && ctest --output-on-failure -j"$jobs" --timeout 300)

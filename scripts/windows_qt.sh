@@ -1,0 +1,95 @@
+# Qt for Windows, cross-built with mingw-w64 from Debian's own source
+# package, into a cache outside the clone. Sourced by scripts/windows.sh.
+#
+# The cache folder's name carries a hash of the recipe below and of the
+# source package's version, so a changed recipe or a Debian update builds
+# anew and an unchanged one is reused in seconds.
+
+QUILLOW_CACHE="${QUILLOW_CACHE:-/var/cache/quillow}"
+QT_WIN_SOURCE=qtbase-opensource-src
+# Make no more jobs than this, whatever the machine: it is shared.
+QT_WIN_JOBS="${QT_WIN_JOBS:-$(n=$(nproc); echo $((n > 8 ? 8 : n)))}"
+
+# deb-src lines beside the binary ones apt already has, so apt-get source
+# works: the same mirrors and suites, in a file of our own.
+ensure_deb_src() {
+  local file=/etc/apt/sources.list.d/quillow-deb-src.sources sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  apt-cache showsrc "$QT_WIN_SOURCE" 2>/dev/null | grep -q '^Version:' && return 0
+  if [ ! -f "$file" ]; then
+    local src
+    while IFS= read -r src; do
+      case "$src" in
+        *.sources) awk 'BEGIN { RS = ""; ORS = "\n\n" }
+                        /(^|\n)Types:[^\n]*deb([ \t]|\n|$)/ && !/(^|\n)Enabled: *no/ {
+                          gsub(/(^|\n)#[^\n]*/, ""); sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$src" ;;
+        *) sed -n 's/^[ \t]*deb[ \t]/deb-src /p' "$src" ;;
+      esac
+    done < <(apt_source_files) > /tmp/quillow-deb-src.$$
+    # deb822 and one-line entries cannot share a file: keep each in its kind.
+    if grep -q '^Types:' /tmp/quillow-deb-src.$$; then
+      grep -v '^deb-src ' /tmp/quillow-deb-src.$$ | $sudo tee "$file" >/dev/null
+    fi
+    if grep -q '^deb-src ' /tmp/quillow-deb-src.$$; then
+      grep '^deb-src ' /tmp/quillow-deb-src.$$ | $sudo tee "${file%.sources}.list" >/dev/null
+    fi
+    rm -f /tmp/quillow-deb-src.$$
+  fi
+  $sudo apt-get update
+}
+
+qt_win_version() {
+  apt-cache showsrc "$QT_WIN_SOURCE" 2>/dev/null | awk '/^Version:/ { print $2; exit }'
+}
+
+# The steps, as one function so that its text is part of the cache key.
+qt_win_recipe() {
+  local src="$1" prefix="$2"
+  cd "$src"
+  # mingw's import libraries are lower-case; the file asks for Secur32 and
+  # Crypt32, which only a case-insensitive file system finds.
+  sed -i 's/-lSecur32/-lsecur32/; s/-lCrypt32/-lcrypt32/' src/network/ssl/ssl.pri
+  # Debian's tarball has neither the tablet sources nor the bundled sqlite.
+  ./configure -prefix "$prefix" -opensource -confirm-license -release -shared \
+    -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32- \
+    -schannel -no-openssl -no-dbus -no-opengl -no-icu \
+    -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-freetype -qt-harfbuzz \
+    -no-feature-tabletevent -no-sql-sqlite \
+    -nomake examples -nomake tests
+  make -j"$QT_WIN_JOBS"
+  make install
+  # The offscreen platform, which the tests use, finds its fonts here. Carlito
+  # has Calibri's metrics, so labels fit as they do on Windows.
+  mkdir -p "$prefix/lib/fonts"
+  cp /usr/share/fonts/truetype/crosextra/Carlito-*.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf \
+     "$prefix/lib/fonts/"
+}
+
+qt_win_key() {
+  { declare -f qt_win_recipe; qt_win_version; } | sha256sum | cut -c1-16
+}
+
+# qt_for_windows: builds Qt once and prints its prefix.
+qt_for_windows() {
+  local version key prefix work
+  version="$(qt_win_version)"
+  [ -n "$version" ] || { echo "apt knows no source of $QT_WIN_SOURCE" >&2; return 1; }
+  key="$(qt_win_key)"
+  prefix="$QUILLOW_CACHE/qt-win-$key"
+  mkdir -p "$QUILLOW_CACHE/src"
+  (
+    # Two runs at once build it once.
+    flock 9
+    [ -f "$prefix/.complete" ] && exit 0
+    echo "Building Qt $version for Windows into $prefix" >&2
+    rm -rf "$prefix"
+    cd "$QUILLOW_CACHE/src"
+    [ -f "${QT_WIN_SOURCE}_${version#*:}.dsc" ] || apt-get source --download-only "$QT_WIN_SOURCE=$version" >&2
+    work="$(mktemp -d "$QUILLOW_CACHE/qt-win-work.XXXXXX")"
+    trap 'rm -rf "$work"' EXIT
+    dpkg-source --no-check -x "${QT_WIN_SOURCE}_${version#*:}.dsc" "$work/qtbase" >&2
+    (qt_win_recipe "$work/qtbase" "$prefix") >&2
+    touch "$prefix/.complete"
+  ) 9>"$QUILLOW_CACHE/qt-win.lock" || return 1
+  echo "$prefix"
+}
