@@ -4,29 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <chrono>
 #include <cstdio>
-#ifdef Q_OS_WIN
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
-namespace {
-// The written bytes reach the disk before the new name points at them.
-bool syncToDisk(QFile &file)
-{
-    if (!file.flush())
-        return false;
-#ifdef Q_OS_WIN
-    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())));
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
-}
-} // namespace
 
 const char *JobFileWriter::unfinishedMark() { return ".unfinished-"; }
 
@@ -123,16 +102,8 @@ void JobFileWriter::write(const QList<KeptJob> &jobs)
     tellLeftOut(bounded.waitingLeftOut, bounded.startedLeftOut);
     const QByteArray &bytes = bounded.bytes;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QTemporaryFile file(m_path + QLatin1String(unfinishedMark()) + QStringLiteral("XXXXXX"));
     QString error;
-    if (!file.open() || file.write(bytes) != bytes.size() || !syncToDisk(file))
-        error = file.errorString();
-    file.close(); // Windows renames no file that is open
-    QString why;
-    if (error.isEmpty() && !replaceFile(file.fileName(), m_path, &why))
-        error = QStringLiteral("cannot replace it: ") + why;
-    if (error.isEmpty())
-        file.setAutoRemove(false); // it is the file now
+    writeWholeFile(m_path, bytes, &error, QLatin1String(unfinishedMark()));
     std::lock_guard<std::mutex> lock(m_mutex);
     if (error.isEmpty()) {
         m_bytes += bytes.size();

@@ -1,15 +1,38 @@
 #include "platform/wholefile.h"
-#include <QSaveFile>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <optional>
 
-bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
+namespace {
+// The bytes in a new file beside `path`, on the disk and closed; its name.
+std::optional<QString> writeBeside(const QString &path, const QString &mark, const QByteArray &bytes, QString *why)
 {
-    QSaveFile file(path);
-    // Unbuffered, every failed write reaches the file's own record of
-    // errors, which commit() consults before it renames.
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
+    // Beside the file, on the same disk, so that the rename is one step.
+    QTemporaryFile file(path + mark + QStringLiteral("XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !syncToDisk(file)) {
+        *why = file.errorString();
+        return std::nullopt;
+    }
+    // A file that was there keeps its permissions, as an edit would.
+    if (QFileInfo::exists(path))
+        file.setPermissions(QFile::permissions(path));
+    // Only the end of the object closes its handle, and Windows renames no
+    // file that is open.
+    file.setAutoRemove(false);
+    return file.fileName();
+}
+} // namespace
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error, const QString &besideMark)
+{
+    QString why;
+    const std::optional<QString> written = writeBeside(path, besideMark, bytes, &why);
+    if (written && replaceFile(*written, path, &why))
         return true;
+    if (written)
+        QFile::remove(*written);
     if (error)
-        *error = file.errorString();
-    file.cancelWriting();
+        *error = why;
     return false;
 }

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 // rename(2) replaces the old file atomically.
 bool replaceFile(const QString &from, const QString &to, QString *error)
@@ -11,4 +12,9 @@ bool replaceFile(const QString &from, const QString &to, QString *error)
     if (error)
         *error = qt_error_string(errno);
     return false;
+}
+
+bool syncToDisk(QFile &file)
+{
+    return file.flush() && ::fsync(file.handle()) == 0;
 }

@@ -1,4 +1,6 @@
 #include "platform/wholefile.h"
+#include <QFile>
+#include <io.h>
 #include <windows.h>
 
 // MoveFileExW with MOVEFILE_REPLACE_EXISTING is Windows' rename over the old
@@ -13,4 +15,9 @@ bool replaceFile(const QString &from, const QString &to, QString *error)
     if (error)
         *error = qt_error_string(int(GetLastError()));
     return false;
+}
+
+bool syncToDisk(QFile &file)
+{
+    return file.flush() && FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())));
 }
