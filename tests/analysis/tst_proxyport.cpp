@@ -1,11 +1,11 @@
 #include "analysis/proxyport.h"
 #include "platform/connectionsettings.h"
+#include "support/connectionsettingsfixture.h"
 
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
-
-const char kSettingsVariable[] = "QUILLOW_CONNECTION_SETTINGS_FILE";
 
 // Raw bytes of a literal, embedded zero bytes included.
 template <int N>
@@ -14,37 +14,30 @@ QByteArray raw(const char (&literal)[N])
     return QByteArray(literal, N - 1);
 }
 
+// A length as Windows writes it into the value: four bytes, low byte first.
+QByteArray lengthOf(const QByteArray &text)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<quint32>(quint32(text.size()), bytes.data());
+    return bytes;
+}
+
 } // namespace
 
 class TestProxyPort : public QObject {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void txtWrapBy_data();
     void txtWrapBy();
     void printedForm_data();
     void printedForm();
-    void portFromSettingsFile_data();
-    void portFromSettingsFile();
+    void portFromSettings_data();
+    void portFromSettings();
     void unreadableSettingsGiveNoPort_data();
     void unreadableSettingsGiveNoPort();
     void onlyBinaryValuesCount_data();
     void onlyBinaryValuesCount();
-
-private:
-    QTemporaryDir m_dir;
 };
-
-void TestProxyPort::init()
-{
-    QVERIFY(m_dir.isValid());
-}
-
-void TestProxyPort::cleanup()
-{
-    qunsetenv(kSettingsVariable);
-}
 
 void TestProxyPort::txtWrapBy_data()
 {
@@ -104,7 +97,7 @@ void TestProxyPort::printedForm()
     QCOMPARE(printedBytes(bytes), printed);
 }
 
-void TestProxyPort::portFromSettingsFile_data()
+void TestProxyPort::portFromSettings_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("found");
@@ -127,22 +120,31 @@ void TestProxyPort::portFromSettingsFile_data()
                                                         "\x00\x00\x00" "127.0.0.1:10809\x07\x00\x00\x00<local>/")
                                                  << true << "10809";
     QTest::newRow("backslash byte ends the port") << raw("127.0.0.1:80\\81/") << true << "80";
+    // As Windows writes it: version, counter and flags, then the proxy text,
+    // the bypass list and the script address, each after its length, then
+    // what automatic detection keeps. Only a "/" after the marker gives a port.
+    const QByteArray proxy = "127.0.0.1:7890";
+    const QByteArray bypass = "localhost;127.*;10.*;<local>";
+    const auto windowsValue = [&](const QByteArray &script) {
+        return raw("\x46\0\0\0\x1c\0\0\0\x0b\0\0\0") + lengthOf(proxy) + proxy + lengthOf(bypass) + bypass + lengthOf(script)
+               + script + QByteArray(32, '\0');
+    };
+    QTest::newRow("as Windows writes it, with a script address") << windowsValue("http://wpad.example/proxy.pac") << true
+                                                                 << "7890";
+    QTest::newRow("as Windows writes it, without a script address") << windowsValue(QByteArray()) << false << "";
     QTest::newRow("empty value") << QByteArray() << false << "";
 }
 
-void TestProxyPort::portFromSettingsFile()
+void TestProxyPort::portFromSettings()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, found);
     QFETCH(QString, port);
 
-    const QString path = m_dir.filePath(QStringLiteral("settings.bin"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-    file.close();
-    qputenv(kSettingsVariable, QFile::encodeName(path));
-
+    ConnectionSettingsFixture settings;
+    QString error;
+    QVERIFY2(settings.set(bytes, &error), qPrintable(error));
+    QCOMPARE(readConnectionSettingsValue().value_or(QByteArray("(none)")), bytes);
     const std::optional<QString> result = read_proxy_port();
     QCOMPARE(result.has_value(), found);
     if (found)
@@ -151,19 +153,17 @@ void TestProxyPort::portFromSettingsFile()
 
 void TestProxyPort::unreadableSettingsGiveNoPort_data()
 {
-    QTest::addColumn<QString>("fileName"); // null: variable unset
-
-    QTest::newRow("variable unset") << QString();
-    QTest::newRow("variable empty") << "";
-    QTest::newRow("file missing") << "missing.bin";
-    QTest::newRow("a folder, not a file") << ".";
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : ConnectionSettingsFixture::absentKinds())
+        QTest::newRow(qPrintable(kind)) << kind;
 }
 
 void TestProxyPort::unreadableSettingsGiveNoPort()
 {
-    QFETCH(QString, fileName);
-    if (!fileName.isNull())
-        qputenv(kSettingsVariable, fileName.isEmpty() ? QByteArray() : QFile::encodeName(m_dir.filePath(fileName)));
+    QFETCH(QString, kind);
+    ConnectionSettingsFixture settings;
+    QString error;
+    QVERIFY2(settings.makeAbsent(kind, &error), qPrintable(error));
     QVERIFY(!readConnectionSettingsValue().has_value());
     QVERIFY(!read_proxy_port().has_value());
 }

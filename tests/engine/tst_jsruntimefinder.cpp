@@ -1,4 +1,5 @@
 #include "engine/jsruntimefinder.h"
+#include "support/fakeruntime.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,20 +7,9 @@
 #include <QtTest>
 
 // Which JavaScript runtime the engine is given. The runtimes here are small
-// scripts that answer as the real ones do when asked for their version.
+// stand-ins that answer as the real ones do when asked for their version.
 class TestJsRuntimeFinder : public QObject {
     Q_OBJECT
-
-    static bool makeRuntime(const QString &folder, const QString &program, const QString &answer, int status = 0)
-    {
-        QDir().mkpath(folder);
-        QFile file(folder + QLatin1Char('/') + program);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write("#!/bin/sh\nprintf '%s\\n' '" + answer.toUtf8() + "'\nexit " + QByteArray::number(status) + "\n");
-        file.close();
-        return file.setPermissions(file.permissions() | QFile::ExeOwner);
-    }
 
 private slots:
     void versionIn_data()
@@ -90,7 +80,7 @@ private slots:
             const QString where = runtime.section(QLatin1Char('/'), 0, 0);
             const QString program = runtime.section(QLatin1Char('/'), 1).section(QLatin1Char('='), 0, 0);
             const QString answer = runtime.section(QLatin1Char('='), 1);
-            QVERIFY(makeRuntime(dir.filePath(where), program, answer, program == QLatin1String("qjs") ? 1 : 0));
+            QVERIFY(makeFakeRuntime(dir.filePath(where), program, answer, program == QLatin1String("qjs") ? 1 : 0));
         }
         // An empty folder on PATH, and one that does not exist, change nothing.
         const QString path = QStringList{dir.filePath(QStringLiteral("none")), bin, dir.path()}.join(QDir::listSeparator());
@@ -107,11 +97,7 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QFile file(dir.filePath(QStringLiteral("deno")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nexec sleep 30\n");
-        file.close();
-        QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
+        QVERIFY(makeFakeRuntime(dir.path(), QStringLiteral("deno"), QString(), 0, true));
         QStringList passedOver;
         QElapsedTimer timer;
         timer.start();

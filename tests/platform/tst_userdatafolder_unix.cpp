@@ -34,4 +34,4 @@ void TestUserDataFolder::followsXdgDataHome()
 }
 
 QTEST_APPLESS_MAIN(TestUserDataFolder)
-#include "tst_userdatafolder.moc"
+#include "tst_userdatafolder_unix.moc"
