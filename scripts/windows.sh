@@ -29,9 +29,32 @@ qt="$(qt_for_windows)"
 echo "Qt for Windows: $qt"
 
 echo "=== Windows: build ==="
+version="$(sed -n 's/^project(Quillow VERSION \([0-9.]*\).*/\1/p' "$REPO/CMakeLists.txt")"
+zip="$out/quillow-$version-win64.zip"
+setup="$out/quillow-$version-win64-setup.exe"
 cmake -S "$REPO" -B "$tree" -DCMAKE_TOOLCHAIN_FILE="$REPO/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_BUILD_TYPE=Release -DQUILLOW_BUILD_TESTS=ON -DQUILLOW_BUILD_BENCH=OFF
+  -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_BUILD_TYPE=Release -DQUILLOW_BUILD_TESTS=ON -DQUILLOW_BUILD_BENCH=OFF \
+  -DQUILLOW_WINDOWS_SETUP="$setup"
 cmake --build "$tree" -j"$(nproc)"
+
+echo "=== Windows: zip and installer ==="
+# The program folder: the program, the Qt it needs and the compiler's
+# runtime, beside it where Windows looks first.
+stage="$out/stage/Quillow"
+rm -rf "$out/stage" && mkdir -p "$stage"/{platforms,styles,imageformats}
+cp "$tree/src/quillow.exe" "$stage/"
+x86_64-w64-mingw32-strip "$stage/quillow.exe"
+for module in Core Gui Widgets Network; do cp "$qt/bin/Qt5$module.dll" "$stage/"; done
+cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
+cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+cp "$qt"/plugins/imageformats/*.dll "$stage/imageformats/"
+gcc_dlls="$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")"
+cp "$gcc_dlls/libstdc++-6.dll" "$gcc_dlls/libgcc_s_seh-1.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
+cp "$REPO/LICENSE" "$stage/LICENSE.txt"
+rm -f "$zip" && (cd "$out/stage" && zip -qr9 "$zip" Quillow)
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$tree/packaging/windows/quillow.ico" \
+  -DLICENSE="$stage/LICENSE.txt" -DOUTFILE="$setup" "$REPO/packaging/windows/installer.nsi"
+ls -l "$zip" "$setup"
 
 echo "=== Windows: tests under wine ==="
 # A wine prefix of this tree's own, made before the tests start in parallel.

@@ -52,4 +52,5 @@ case_ "one package missing, npm missing, not root" some 1000 no "" \
   "sudo apt-get update" "sudo apt-get install -y --no-install-recommends python3-fusepy" "$npm_sudo"
 case_ "all installed, npm there: nothing asked" all 1000 yes ""
 case_ "run only: npm is not needed" all 1000 no run
+case_ "windows only: npm is not needed" all 1000 no windows
 exit $((failures > 0))
