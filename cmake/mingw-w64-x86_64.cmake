@@ -18,9 +18,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 # Tests run under wine, through our wrapper that hands it the environment Qt
-# needs and Qt's DLLs (scripts/wine_test.sh).
+# needs, Qt's DLLs and plugins, and the plugins of this build
+# (scripts/wine_test.sh).
 get_filename_component(QUILLOW_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 if(CMAKE_PREFIX_PATH)
   list(GET CMAKE_PREFIX_PATH 0 QUILLOW_QT_PREFIX)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUILLOW_SOURCE_ROOT}/scripts/wine_test.sh ${QUILLOW_QT_PREFIX}/bin)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUILLOW_SOURCE_ROOT}/scripts/wine_test.sh ${QUILLOW_QT_PREFIX}/bin
+      ${CMAKE_BINARY_DIR}/plugins)
 endif()

@@ -24,16 +24,17 @@ echo "=== Windows: install ==="
 with_apt_lock install_missing windows
 with_apt_lock ensure_deb_src
 
-echo "=== Windows: Qt ==="
+echo "=== Windows: Qt and libwebp ==="
 qt="$(qt_for_windows)"
-echo "Qt for Windows: $qt"
+webp="$(webp_for_windows)"
+echo "Qt for Windows: $qt; libwebp: $webp"
 
 echo "=== Windows: build ==="
 version="$(sed -n 's/^project(Quillow VERSION \([0-9.]*\).*/\1/p' "$REPO/CMakeLists.txt")"
 zip="$out/quillow-$version-win64.zip"
 setup="$out/quillow-$version-win64-setup.exe"
 cmake -S "$REPO" -B "$tree" -DCMAKE_TOOLCHAIN_FILE="$REPO/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_BUILD_TYPE=Release -DQUILLOW_BUILD_TESTS=ON -DQUILLOW_BUILD_BENCH=OFF \
+  -DCMAKE_PREFIX_PATH="$qt;$webp" -DCMAKE_BUILD_TYPE=Release -DQUILLOW_BUILD_TESTS=ON -DQUILLOW_BUILD_BENCH=OFF \
   -DQUILLOW_WINDOWS_SETUP="$setup"
 cmake --build "$tree" -j"$(nproc)"
 
@@ -47,7 +48,7 @@ x86_64-w64-mingw32-strip "$stage/quillow.exe"
 for module in Core Gui Widgets Network; do cp "$qt/bin/Qt5$module.dll" "$stage/"; done
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
-cp "$qt"/plugins/imageformats/*.dll "$stage/imageformats/"
+cp "$qt"/plugins/imageformats/*.dll "$tree/plugins/imageformats/quillow_webp.dll" "$stage/imageformats/"
 gcc_dlls="$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")"
 cp "$gcc_dlls/libstdc++-6.dll" "$gcc_dlls/libgcc_s_seh-1.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
 cp "$REPO/LICENSE" "$stage/LICENSE.txt"

@@ -93,3 +93,47 @@ qt_for_windows() {
   ) 9>"$QUILLOW_CACHE/qt-win.lock" || return 1
   echo "$prefix"
 }
+
+# libwebp for Windows, a static library for our WebP image plugin (Debian's
+# tarball of qtimageformats is not on every mirror; libwebp's is). Kept like
+# Qt, under a key of its own.
+WEBP_WIN_SOURCE=libwebp
+
+webp_win_version() {
+  apt-cache showsrc "$WEBP_WIN_SOURCE" 2>/dev/null | awk '/^Version:/ { print $2; exit }'
+}
+
+webp_win_recipe() {
+  local src="$1" prefix="$2"
+  cmake -S "$src" -B "$src/build" -DCMAKE_TOOLCHAIN_FILE="$REPO/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF \
+    -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF \
+    -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF
+  cmake --build "$src/build" -j"$QT_WIN_JOBS"
+  cmake --install "$src/build"
+}
+
+# webp_for_windows: builds libwebp once and prints its prefix.
+webp_for_windows() {
+  local version key prefix work
+  version="$(webp_win_version)"
+  [ -n "$version" ] || { echo "apt knows no source of $WEBP_WIN_SOURCE" >&2; return 1; }
+  key="$({ declare -f webp_win_recipe; echo "$version"; sha256sum "$REPO/cmake/mingw-w64-x86_64.cmake"; } | sha256sum | cut -c1-16)"
+  prefix="$QUILLOW_CACHE/webp-win-$key"
+  mkdir -p "$QUILLOW_CACHE/src"
+  (
+    flock 9
+    [ -f "$prefix/.complete" ] && exit 0
+    echo "Building libwebp $version for Windows into $prefix" >&2
+    rm -rf "$prefix"
+    cd "$QUILLOW_CACHE/src"
+    [ -f "${WEBP_WIN_SOURCE}_${version#*:}.dsc" ] || apt-get source --download-only "$WEBP_WIN_SOURCE=$version" >&2
+    work="$(mktemp -d "$QUILLOW_CACHE/webp-win-work.XXXXXX")"
+    trap 'rm -rf "$work"' EXIT
+    dpkg-source --no-check -x "${WEBP_WIN_SOURCE}_${version#*:}.dsc" "$work/libwebp" >&2
+    (webp_win_recipe "$work/libwebp" "$prefix") >&2
+    touch "$prefix/.complete"
+  ) 9>"$QUILLOW_CACHE/webp-win.lock" || return 1
+  echo "$prefix"
+}

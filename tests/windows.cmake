@@ -1,9 +1,19 @@
-# The tests of a build without the engine besides the core ones: the window,
-# its rows and the dialogs, offscreen. On Windows they run under wine.
+# What a build without the engine tests besides the tests every build runs.
+
+if(WIN32)
+  # Wine takes the locale of the programs of a prefix from the first one that
+  # starts: the test of digits in another locale has a prefix of its own.
+  set_property(TEST tst_outputtemplate APPEND PROPERTY ENVIRONMENT "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/locale-wine")
+  # The proxy test writes the user's connection settings in the registry,
+  # which every thumbnail fetch reads: a prefix, and so a registry, of its own.
+  set_property(TEST tst_proxyport APPEND PROPERTY ENVIRONMENT "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/proxy-wine")
+endif()
 
 # The installer that scripts/windows.sh made, installed and removed under wine.
 if(QUILLOW_WINDOWS_SETUP)
   add_test(NAME windows_installer
     COMMAND ${QUILLOW_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_installer.sh ${QUILLOW_WINDOWS_SETUP})
-  set_tests_properties(windows_installer PROPERTIES TIMEOUT 300 RESOURCE_LOCK user_profile)
+  # A wine prefix of its own: it waits for every program in its prefix to end.
+  set_tests_properties(windows_installer PROPERTIES TIMEOUT 300
+    ENVIRONMENT "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installer-wine")
 endif()

@@ -20,6 +20,7 @@ value() { wine reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *
 has_key() { wine reg query "$1" >/dev/null 2>&1; }
 run() { wine "$@"; local status=$?; wineserver -w; return $status; }
 
+[ -f "$WINEPREFIX/system.reg" ] || { wineboot -i >/dev/null 2>&1; wineserver -w; }
 local_app_data="$(folder LOCALAPPDATA)"
 programs="$local_app_data/Programs/Quillow"
 data="$local_app_data/com.quillow_video.Quillow"
