@@ -1,5 +1,7 @@
 # What a build without the engine tests besides the tests every build runs.
 
+quillow_test(tst_noengine SOURCES analysis/tst_noengine.cpp LIBS quillow_gui quillow_windowdriver)
+
 if(WIN32)
   # Wine takes the locale of the programs of a prefix from the first one that
   # starts: the test of digits in another locale has a prefix of its own.
