@@ -2,6 +2,7 @@
 #include "jobs/addresslines.h"
 #include "jobs/entryrange.h"
 #include "jobs/outputtemplate.h"
+#include "platform/localpath.h"
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonValue>
@@ -123,7 +124,7 @@ bool templateIsInside(const QString &outputTemplate, const QString &folder)
 {
     const SplitTemplate split = splitTemplate(outputTemplate);
     const QString &name = split.name;
-    return split.folder && sameFolder(*split.folder, folder) && !name.isEmpty() && name != QLatin1String(".")
+    return split.folder && sameFolder(*split.folder, folder) && isPlainFileName(name) && name != QLatin1String(".")
            && name != QLatin1String("..") && !name.contains(QLatin1Char('\\'));
 }
 
@@ -136,7 +137,7 @@ struct Fault {
 Fault unsafePlace(const KeptJob &job, const QJsonArray &choice)
 {
     const QString folder = choice.at(0).toString();
-    if (!QDir::isAbsolutePath(folder))
+    if (!isLocalAbsoluteFolder(folder))
         return {"choice", "holds no absolute folder"};
     if (!templateIsInside(job.outputTemplate, folder))
         return {"template", "lies outside the chosen folder"};
@@ -182,7 +183,7 @@ Fault unsafeEntry(const ListEntryJob &entry)
         return {"list", "is not a web address"};
     if (!entry.url.isEmpty() && !isWebAddress(entry.url))
         return {"url", "is not a web address"};
-    if (!QDir::isAbsolutePath(entry.folder))
+    if (!isLocalAbsoluteFolder(entry.folder))
         return {"folder", "is not an absolute folder"};
     // One line of the download archive.
     if (entry.archiveId.size() > kLongestArchiveId || entry.archiveId.contains(QLatin1Char('\n'))

@@ -328,6 +328,27 @@ private slots:
         QTest::newRow("template without a name")
             << Change([](QJsonObject &o) { o[QStringLiteral("template")] = QStringLiteral("/tmp/videos/"); })
             << QStringLiteral("\"template\" lies outside the chosen folder");
+        // Windows' own ways to point elsewhere: another machine's share, a
+        // device path, a drive without its root, a colon in the name.
+        if (QSysInfo::productType() == QLatin1String("windows")) {
+            const auto placed = [](const QString &folder) {
+                return Change([folder](QJsonObject &o) {
+                    setChoiceField(o, 0, folder);
+                    o[QStringLiteral("template")] = folder + QStringLiteral("/2024-03-05-14-07-09_%(title)s.%(ext)s");
+                });
+            };
+            const QString noFolder = QStringLiteral("\"choice\" holds no absolute folder");
+            QTest::newRow("folder on another machine's share") << placed(QStringLiteral("//host/share/videos")) << noFolder;
+            QTest::newRow("folder on a share, backslashes") << placed(QStringLiteral("\\\\host\\share")) << noFolder;
+            QTest::newRow("device path") << placed(QStringLiteral("\\\\?\\C:\\videos")) << noFolder;
+            QTest::newRow("device path with a dot") << placed(QStringLiteral("\\\\.\\C:\\videos")) << noFolder;
+            QTest::newRow("drive without its root") << placed(QStringLiteral("C:videos")) << noFolder;
+            QTest::newRow("template name with a drive") << Change([](QJsonObject &o) {
+                o[QStringLiteral("template")] = QStringLiteral("/tmp/videos/C:x_%(title)s.%(ext)s");
+            }) << QStringLiteral("\"template\" lies outside the chosen folder");
+            QTest::newRow("entry folder on a share") << waitingEntryField("folder", QStringLiteral("//host/share"))
+                                                     << QStringLiteral("\"entry.folder\" is not an absolute folder");
+        }
         QTest::newRow("template name with a backslash") << Change([](QJsonObject &o) {
             o[QStringLiteral("template")] = QStringLiteral("/tmp/videos/..\\..\\x_%(title)s.%(ext)s");
         }) << QStringLiteral("\"template\" lies outside the chosen folder");
