@@ -19,3 +19,8 @@ if(QUILLOW_WINDOWS_SETUP)
   set_tests_properties(windows_installer PROPERTIES TIMEOUT 300
     ENVIRONMENT "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installer-wine")
 endif()
+
+# The Windows program's screenshots (packaging/windows/take_screenshots.sh).
+add_executable(screenshots app/screenshots.cpp)
+target_link_libraries(screenshots PRIVATE quillow_gui)
+target_include_directories(screenshots PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
