@@ -3,10 +3,11 @@
 # the engine-facing ones also on the other Debian 12 engine version and on
 # the newest engine Debian has, as variants in the same CTest run (see
 # tests/QuillowTest.cmake), and makes and checks the Debian package from the
-# Qt 5 tree. Ends with the time of each stage, the ten slowest tests and
-# every test that skipped, with its reasons. On CI (CI set, as .ci/run sets
-# it) a skip for want of what this script provides (TEST_CAPABILITIES) fails
-# the run: there it would hide the case that needs it.
+# Qt 5 tree, then the Windows program under wine (scripts/windows.sh). Ends
+# with the time of each stage, the ten slowest tests and every test that
+# skipped, with its reasons. On CI (CI set, as .ci/run sets it) a skip for
+# want of what this script provides (TEST_CAPABILITIES) fails the run: there
+# it would hide the case that needs it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 timing="$REPO/build/timing"
@@ -90,3 +91,9 @@ build 6 "$REPO/build/qt6" -DQUILLOW_BUILD_TESTS=ON -DQUILLOW_BUILD_BENCH=ON "${i
   "$NO_DEBUG_INFO_FLAGS"
 stage "Qt 6 tests"
 tests_in "$REPO/build/qt6" qt6
+
+stage "Windows"
+# The Windows program cross-built with mingw-w64 against a Qt for Windows
+# kept outside the clone, its tests under wine, the zip and the installer
+# (scripts/windows.sh). The first run on a machine builds that Qt.
+bash "$REPO/scripts/windows.sh"
