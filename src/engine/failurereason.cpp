@@ -159,8 +159,6 @@ const Marker kMarkers[] = {
     {Kind::NoSuchHost, "No address associated with hostname"},
     {Kind::Network, "Network is unreachable"},
     {Kind::Network, "No route to host"},
-    {Kind::Network, "unreachable network"},
-    {Kind::Network, "unreachable host"},
     {Kind::Network, "Connection refused"},
     {Kind::Network, "actively refused"},
 };

@@ -7,6 +7,7 @@
 #include "app/window.h"
 #include "formats/dialogfixtures.h"
 #include "formats/formatdialog.h"
+#include "jobs/archives.h"
 #include "lists/listdialog.h"
 #include <QApplication>
 #include <QClipboard>
@@ -76,7 +77,8 @@ int main(int argc, char **argv)
                         example.value(3).value<EngineInstance>());
     all &= shoot(&format, out.filePath(QStringLiteral("format-dialog.png")));
 
-    ListDialog list(QStringLiteral("Harbor Walks"), 100, QString());
+    Archives archives;
+    ListDialog list(QStringLiteral("Harbor Walks"), 100, QString(), &archives);
     list.setExpectedCount(8);
     list.addEntries(sampleEntries());
     list.readingDone(false, QString());

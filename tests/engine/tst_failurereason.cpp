@@ -1,11 +1,11 @@
 #include "engine/failurereason.h"
 #include "support/skips.h"
+#include "support/systemtexts.h"
 
 #include <QtTest>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
-#include <netdb.h>
 #include <string>
 
 // Every row is a failure as the engine side hands it over: a tag for what
@@ -23,7 +23,6 @@ using Kind = FailureReason::Kind;
 // The embedded interpreter hands its texts over as UTF-8.
 QString system(int error) { return QString::fromUtf8(std::strerror(error)); }
 QString errnoText(int error) { return QStringLiteral("[Errno %1] %2").arg(error).arg(system(error)); }
-QString resolver(int error) { return QString::fromUtf8(gai_strerror(error)); }
 // How a failure reaches the row: the exception's type, then the engine's text.
 QString downloadError(const QString &text) { return QStringLiteral("DownloadError: ERROR: ") + text; }
 const QString kCookiesHint = QStringLiteral(
@@ -199,11 +198,11 @@ void TestFailureReason::addRows(const QString &locale, const QString &skip)
 
     // No way to the site: the engine passes on the system's words.
     row("2023.03.04 name not known (common.py:835)", QStringLiteral("net:dns"),
-        downloadError(kWebpage + QStringLiteral("<urlopen error [Errno -2] %1>").arg(resolver(EAI_NONAME))),
+        downloadError(kWebpage + QStringLiteral("<urlopen error [Errno -2] %1>").arg(SystemTexts::nameNotKnown())),
         Kind::NoSuchHost);
     row("2025.04.30 name resolution (common.py:913)", QStringLiteral("net:dns"),
         downloadError(kWebpage + QStringLiteral("[Errno -3] %1 (caused by TransportError(\"[Errno -3] %1\"))")
-                                     .arg(resolver(EAI_AGAIN))),
+                                     .arg(SystemTexts::nameResolution())),
         Kind::NoSuchHost);
     row("2023.03.04 refused (common.py:835)", QStringLiteral("errno:ECONNREFUSED"),
         downloadError(kWebpage + QStringLiteral("<urlopen error %1>").arg(errnoText(ECONNREFUSED))), Kind::Network);

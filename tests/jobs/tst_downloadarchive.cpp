@@ -83,18 +83,13 @@ bool holdsExactly(const ArchiveIds &ids, const QStringList &lines)
 // engine does while it adds a line, until it is killed.
 bool holdLock(QProcess &holder, const QString &path)
 {
-    holder.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import fcntl,sys,time\n"
-                                 "f=open(sys.argv[1],'a'); fcntl.flock(f, fcntl.LOCK_EX)\n"
-                                 "print('held', flush=True); time.sleep(60)\n"),
-                  path});
+    holder.start(QStringLiteral(QUILLOW_LOCK_HOLDER), {QStringLiteral("--whole"), path});
     return holder.waitForReadyRead(10000) && holder.readAll().startsWith("held");
 }
 
 void endHolder(QProcess &holder)
 {
-    ::kill(pid_t(holder.processId()), SIGKILL);
+    holder.kill(); // SIGKILL, or TerminateProcess on Windows
     holder.waitForFinished(10000);
 }
 } // namespace
@@ -176,7 +171,12 @@ private slots:
         QFETCH(Status, status);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("archive.txt"));
-        QVERIFY(kind == QLatin1String("none") || makeThing(kind, path));
+        QString unsupported;
+        if (kind != QLatin1String("none") && !makeThing(kind, path, &unsupported)) {
+            if (!unsupported.isEmpty())
+                QSKIP(qPrintable(unsupported));
+            QFAIL("could not make the file");
+        }
         ArchiveIds ids;
         const std::optional<Status> read = withoutBlocking<Status>([&] {
             bool whole = false;
@@ -508,7 +508,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("archive.txt"));
-        QVERIFY(makeThing(QStringLiteral("folder"), path));
+        QVERIFY(QDir().mkpath(path)); // a folder where the file should be
         Archives archives;
         ArchiveIndex *index = archives.at(path);
         QSignalSpy ready(index, &ArchiveIndex::ready);

@@ -3,7 +3,9 @@
 #include "jobs/jobfile.h"
 #include "jobs/jobfilewriter.h"
 #include "jobs/jobstore.h"
+#include "support/folderaccess.h"
 #include "support/pipefile.h"
+#include "support/superuser.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -746,7 +748,7 @@ private slots:
         if (given.isEmpty()) {
             QVERIFY(writeFile(path + QStringLiteral(".lock"), QByteArray()));
             QVERIFY(QFile::setPermissions(path + QStringLiteral(".lock"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-            if (geteuid() == 0) {
+            if (runsAsSuperUser()) {
                 QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                               | QFileDevice::ExeOwner | QFileDevice::ReadOther
                                                               | QFileDevice::ExeOther));
@@ -754,7 +756,9 @@ private slots:
                 return;
             }
             // The user's own file, made unreadable: as root's is to the user.
-            QVERIFY(QFile::setPermissions(path + QStringLiteral(".lock"), QFileDevice::Permissions()));
+            QString why;
+            if (!shutOutOwner(path + QStringLiteral(".lock"), &why))
+                QSKIP(qPrintable(why));
         }
         JobStore store(path);
         QCOMPARE(store.open(), Opened::Failed);

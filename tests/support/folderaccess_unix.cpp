@@ -14,3 +14,11 @@ bool ownerOnlyFolder(const QString &folder, bool *ownerOnly, QString *why)
     *ownerOnly = (status.st_mode & 0777) == 0700;
     return true;
 }
+
+bool shutOutOwner(const QString &file, QString *why)
+{
+    if (QFile::setPermissions(file, QFileDevice::Permissions()))
+        return true;
+    *why = QStringLiteral("cannot change the permissions of ") + file;
+    return false;
+}

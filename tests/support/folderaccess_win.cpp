@@ -7,3 +7,10 @@ bool ownerOnlyFolder(const QString &, bool *, QString *why)
     *why = QStringLiteral("on Windows a folder's access comes from the folder above it");
     return false;
 }
+
+bool shutOutOwner(const QString &, QString *why)
+{
+    // It takes an access list that denies the user, which wine does not keep.
+    *why = QStringLiteral("on Windows only an access list keeps a file's owner out, and wine keeps none");
+    return false;
+}

@@ -1,0 +1,4 @@
+#include "support/superuser.h"
+#include <unistd.h>
+
+bool runsAsSuperUser() { return geteuid() == 0; }

@@ -1,0 +1,3 @@
+#include "support/superuser.h"
+
+bool runsAsSuperUser() { return false; }
