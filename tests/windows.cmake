@@ -1,6 +1,13 @@
 # What a build without the engine tests besides the tests every build runs.
 
 quillow_test(tst_noengine SOURCES analysis/tst_noengine.cpp LIBS quillow_gui quillow_windowdriver)
+# The real program twice, in a wine prefix of its own (its kept jobs, its pipe).
+quillow_test(tst_handover SOURCES desktop/tst_handover.cpp LIBS Qt::Core TIMEOUT 180)
+target_compile_definitions(tst_handover PRIVATE QUILLOW_PROGRAM="$<TARGET_FILE:quillow>")
+add_dependencies(tst_handover quillow)
+if(WIN32)
+  set_property(TEST tst_handover APPEND PROPERTY ENVIRONMENT "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/handover-wine")
+endif()
 
 if(WIN32)
   # Wine takes the locale of the programs of a prefix from the first one that
