@@ -23,7 +23,5 @@ signals:
     void activated();
 
 private:
-#ifdef Q_OS_WIN
-    QSystemTrayIcon *m_tray = nullptr;
-#endif
+    QSystemTrayIcon *m_tray = nullptr; // Windows: made at the first message
 };

@@ -1,21 +1,17 @@
 #include "desktop/desktopnotifier.h"
 #include "buildsettings.h"
-#include <QGuiApplication>
-#include <QIcon>
-#include <QImage>
-
-#ifdef Q_OS_WIN
-#include <QSystemTrayIcon>
-#else
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QThreadPool>
 #include <QtConcurrent>
-#endif
 
-#ifndef Q_OS_WIN
+// The freedesktop notification service, on the session bus.
+
 namespace {
 // The "image-data" hint: raw RGBA pixels, so the program's icon shows
 // whether or not it is installed into an icon theme.
@@ -84,35 +80,15 @@ QDBusMessage serviceCall(const QString &method)
         QStringLiteral("org.freedesktop.Notifications"), method);
 }
 } // namespace
-#endif
 
 DesktopNotifier::DesktopNotifier(QObject *parent) : QObject(parent)
 {
-#ifndef Q_OS_WIN
     qDBusRegisterMetaType<NotificationImage>();
-#endif
 }
 
 QFuture<bool> DesktopNotifier::notify(const QString &summary, const QString &body, const QString &category)
 {
     const QString name = QString::fromLatin1(BuildSettings::applicationName);
-#ifdef Q_OS_WIN
-    Q_UNUSED(category)
-    if (!m_tray) {
-        m_tray = new QSystemTrayIcon(QGuiApplication::windowIcon(), this);
-        m_tray->setToolTip(name);
-        connect(m_tray, &QSystemTrayIcon::messageClicked, this, &DesktopNotifier::activated);
-        connect(m_tray, &QSystemTrayIcon::activated, this, &DesktopNotifier::activated);
-    }
-    // The message needs the icon in the tray; it stays there to bring the window back.
-    m_tray->show();
-    m_tray->showMessage(summary, body, QGuiApplication::windowIcon());
-    QFutureInterface<bool> shown;
-    shown.reportStarted();
-    shown.reportResult(true);
-    shown.reportFinished();
-    return shown.future();
-#else
     const QString id = QString::fromLatin1(BuildSettings::applicationId);
     QVariantMap hints;
     // The installed menu entry and theme icon, where there are; the pixels
@@ -137,5 +113,4 @@ QFuture<bool> DesktopNotifier::notify(const QString &summary, const QString &bod
              << hints << int(-1);
         return bus.send(call);
     });
-#endif
 }
