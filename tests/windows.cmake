@@ -2,7 +2,7 @@
 
 quillow_test(tst_noengine SOURCES analysis/tst_noengine.cpp LIBS quillow_gui quillow_windowdriver)
 # The real program twice, in a wine prefix of its own (its kept jobs, its pipe).
-quillow_test(tst_handover SOURCES desktop/tst_handover.cpp LIBS Qt::Core TIMEOUT 180)
+quillow_test(tst_handover SOURCES desktop/tst_handover.cpp LIBS Qt::Core TIMEOUT 300)
 target_compile_definitions(tst_handover PRIVATE QUILLOW_PROGRAM="$<TARGET_FILE:quillow>")
 add_dependencies(tst_handover quillow)
 if(WIN32)

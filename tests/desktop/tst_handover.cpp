@@ -19,13 +19,13 @@ private slots:
         // try until one hands over (it ends at once, the first stays).
         QByteArray seen;
         bool handed = false;
-        QDeadlineTimer until(60000);
+        QDeadlineTimer until(240000); // a start under wine on a busy machine takes long
         while (!handed && !until.hasExpired()) {
             QProcess second;
             second.setProcessChannelMode(QProcess::MergedChannels);
             second.start(QStringLiteral(QUILLOW_PROGRAM), {address});
             QVERIFY(second.waitForStarted(20000));
-            handed = second.waitForFinished(10000) && second.exitStatus() == QProcess::NormalExit
+            handed = second.waitForFinished(40000) && second.exitStatus() == QProcess::NormalExit
                      && second.exitCode() == 0;
             if (!handed) {
                 second.kill();
