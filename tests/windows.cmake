@@ -10,6 +10,7 @@ if(WIN32)
 endif()
 
 if(WIN32)
+  quillow_test(tst_usersettings SOURCES platform/tst_usersettings_win.cpp LIBS quillow_core)
   # Wine takes the locale of the programs of a prefix from the first one that
   # starts: the test of digits in another locale has a prefix of its own.
   set_property(TEST tst_outputtemplate APPEND PROPERTY ENVIRONMENT "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/locale-wine")
