@@ -64,3 +64,4 @@ EngineInstance MediaEngine::instance() const { return {}; }
 void MediaEngine::clearCache() {}
 void MediaEngine::setProgressCallback(std::function<void(const ProgressRecord &)>) {}
 bool MediaEngine::download(EngineFailure *failure) { return missing(failure); }
+bool MediaEngine::takeAudioOut(EngineFailure *failure) { return missing(failure); }

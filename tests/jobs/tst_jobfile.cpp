@@ -21,6 +21,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <unistd.h> // dup and dup2; mingw-w64 has them too
 
 using RecordChange = std::function<void(QJsonObject &)>;
 Q_DECLARE_METATYPE(RecordChange)
