@@ -38,6 +38,16 @@ ensure_deb_src() {
   $sudo apt-get update
 }
 
+# strictly FUNCTION ARGS...: runs a recipe in a shell of its own that stops at
+# its first failing step. The callers run inside $(...) and ( ... ) || return,
+# where bash ignores errexit, so a recipe run in place would go on past a
+# failed make and have a broken build kept as complete.
+strictly() {
+  local fn="$1"
+  shift
+  QT_WIN_JOBS="$QT_WIN_JOBS" REPO="$REPO" bash -euo pipefail -c "$(declare -f "$fn"); $fn \"\$@\"" "$fn" "$@"
+}
+
 qt_win_version() {
   apt-cache showsrc "$QT_WIN_SOURCE" 2>/dev/null | awk '/^Version:/ { print $2; exit }'
 }
@@ -84,11 +94,11 @@ qt_for_windows() {
     echo "Building Qt $version for Windows into $prefix" >&2
     rm -rf "$prefix"
     cd "$QUILLOW_CACHE/src"
-    [ -f "${QT_WIN_SOURCE}_${version#*:}.dsc" ] || apt-get source --download-only "$QT_WIN_SOURCE=$version" >&2
-    work="$(mktemp -d "$QUILLOW_CACHE/qt-win-work.XXXXXX")"
+    [ -f "${QT_WIN_SOURCE}_${version#*:}.dsc" ] || apt-get source --download-only "$QT_WIN_SOURCE=$version" >&2 || exit 1
+    work="$(mktemp -d "$QUILLOW_CACHE/qt-win-work.XXXXXX")" || exit 1
     trap 'rm -rf "$work"' EXIT
-    dpkg-source --no-check -x "${QT_WIN_SOURCE}_${version#*:}.dsc" "$work/qtbase" >&2
-    (qt_win_recipe "$work/qtbase" "$prefix") >&2
+    dpkg-source --no-check -x "${QT_WIN_SOURCE}_${version#*:}.dsc" "$work/qtbase" >&2 || exit 1
+    strictly qt_win_recipe "$work/qtbase" "$prefix" >&2 || exit 1
     touch "$prefix/.complete"
   ) 9>"$QUILLOW_CACHE/qt-win.lock" || return 1
   echo "$prefix"
@@ -128,11 +138,11 @@ webp_for_windows() {
     echo "Building libwebp $version for Windows into $prefix" >&2
     rm -rf "$prefix"
     cd "$QUILLOW_CACHE/src"
-    [ -f "${WEBP_WIN_SOURCE}_${version#*:}.dsc" ] || apt-get source --download-only "$WEBP_WIN_SOURCE=$version" >&2
-    work="$(mktemp -d "$QUILLOW_CACHE/webp-win-work.XXXXXX")"
+    [ -f "${WEBP_WIN_SOURCE}_${version#*:}.dsc" ] || apt-get source --download-only "$WEBP_WIN_SOURCE=$version" >&2 || exit 1
+    work="$(mktemp -d "$QUILLOW_CACHE/webp-win-work.XXXXXX")" || exit 1
     trap 'rm -rf "$work"' EXIT
-    dpkg-source --no-check -x "${WEBP_WIN_SOURCE}_${version#*:}.dsc" "$work/libwebp" >&2
-    (webp_win_recipe "$work/libwebp" "$prefix") >&2
+    dpkg-source --no-check -x "${WEBP_WIN_SOURCE}_${version#*:}.dsc" "$work/libwebp" >&2 || exit 1
+    strictly webp_win_recipe "$work/libwebp" "$prefix" >&2 || exit 1
     touch "$prefix/.complete"
   ) 9>"$QUILLOW_CACHE/webp-win.lock" || return 1
   echo "$prefix"
