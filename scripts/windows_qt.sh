@@ -13,28 +13,30 @@ QT_WIN_JOBS="${QT_WIN_JOBS:-$(n=$(nproc); echo $((n > 8 ? 8 : n)))}"
 # deb-src lines beside the binary ones apt already has, so apt-get source
 # works: the same mirrors and suites, in a file of our own.
 ensure_deb_src() {
-  local file=/etc/apt/sources.list.d/quillow-deb-src.sources sudo=""
+  local file=/etc/apt/sources.list.d/quillow-deb-src.sources sudo="" src wanted
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  apt-cache showsrc "$QT_WIN_SOURCE" 2>/dev/null | grep -q '^Version:' && return 0
-  if [ ! -f "$file" ]; then
-    local src
-    while IFS= read -r src; do
-      case "$src" in
-        *.sources) awk 'BEGIN { RS = ""; ORS = "\n\n" }
-                        /(^|\n)Types:[^\n]*deb([ \t]|\n|$)/ && !/(^|\n)Enabled: *no/ {
-                          gsub(/(^|\n)#[^\n]*/, ""); sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$src" ;;
-        *) sed -n 's/^[ \t]*deb[ \t]/deb-src /p' "$src" ;;
-      esac
-    done < <(apt_source_files) > /tmp/quillow-deb-src.$$
-    # deb822 and one-line entries cannot share a file: keep each in its kind.
-    if grep -q '^Types:' /tmp/quillow-deb-src.$$; then
-      grep -v '^deb-src ' /tmp/quillow-deb-src.$$ | $sudo tee "$file" >/dev/null
-    fi
-    if grep -q '^deb-src ' /tmp/quillow-deb-src.$$; then
-      grep '^deb-src ' /tmp/quillow-deb-src.$$ | $sudo tee "${file%.sources}.list" >/dev/null
-    fi
-    rm -f /tmp/quillow-deb-src.$$
+  wanted="$(mktemp)"
+  while IFS= read -r src; do
+    case "$src" in
+      "$file" | "${file%.sources}.list") ;; # our own
+      *.sources) awk 'BEGIN { RS = ""; ORS = "\n\n" }
+                      /(^|\n)Types:[^\n]*deb([ \t]|\n|$)/ && !/(^|\n)Enabled: *no/ {
+                        gsub(/(^|\n)#[^\n]*/, ""); sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$src" ;;
+      *) sed -n 's/^[ \t]*deb[ \t]/deb-src /p' "$src" ;;
+    esac
+  done < <(apt_source_files) > "$wanted"
+  # Made again on every run, so that a suite added since (the security one
+  # above all: its fixes are what a build from source must not miss) is there.
+  if cmp -s <(grep -v '^deb-src ' "$wanted") "$file" 2>/dev/null &&
+     cmp -s <(grep '^deb-src ' "$wanted") "${file%.sources}.list" 2>/dev/null &&
+     apt-cache showsrc "$QT_WIN_SOURCE" 2>/dev/null | grep -q '^Version:'; then
+    rm -f "$wanted"
+    return 0
   fi
+  # deb822 and one-line entries cannot share a file: keep each in its kind.
+  { grep -v '^deb-src ' "$wanted" || true; } | $sudo tee "$file" >/dev/null
+  { grep '^deb-src ' "$wanted" || true; } | $sudo tee "${file%.sources}.list" >/dev/null
+  rm -f "$wanted"
   $sudo apt-get update
 }
 
