@@ -22,6 +22,16 @@ bool makeFolder(const QString &path)
     return true;
 }
 
+// Whether the file of `size` bytes is empty or ends in a newline.
+bool endsALine(const QString &path, qint64 size)
+{
+    if (size == 0)
+        return true;
+    QFile file(path);
+    char last = 0;
+    return file.open(QIODevice::ReadOnly) && file.seek(size - 1) && file.getChar(&last) && last == '\n';
+}
+
 // What the path holds, when it is no archive to read or add to.
 QString notAnArchive(const QFileInfo &info)
 {
@@ -159,16 +169,26 @@ DownloadArchive::Status DownloadArchive::record(const QString &id, ArchiveIds *i
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return fail(QStringLiteral("cannot write to %1").arg(info.fileName()));
     const qint64 before = file.size();
-    // A last line cut short stays a line of its own, never the start of this one.
-    QByteArray bytes = before > m_read ? QByteArray("\n") : QByteArray();
+    // A last line cut short stays a line of its own, never the start of this
+    // one. Judged by the file's last byte now, not by what the read found:
+    // the engine lets go of its lock before its line reaches the file, so
+    // the read may have met that line half written (a write that crosses a
+    // page lands in two steps) or not yet there, and a newline put after it
+    // would be a blank line.
+    QByteArray bytes = endsALine(m_path, before) ? QByteArray() : QByteArray("\n");
     bytes += line.toUtf8() + '\n';
     if (file.write(bytes) != bytes.size()) {
         const QString why = file.errorString();
-        // Nobody else writes while the lock is held: what was there before stays, whole.
+        // What was there before stays, whole: the lock keeps other writers
+        // out, all but such a late line, which a disk this full refuses too.
         file.resize(before);
         return fail(QStringLiteral("cannot write to %1: %2").arg(info.fileName(), why));
     }
     file.close();
+    // Bytes between what was read and this line (a line cut short, now one
+    // of its own, or the engine's late one) are read with it the next time.
+    if (before != m_read)
+        return Status::Done;
     m_read = before + bytes.size();
     m_lastBytes = (m_lastBytes + bytes).right(kLastLineKept);
     m_seenSize = m_read;

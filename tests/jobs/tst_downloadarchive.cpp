@@ -9,6 +9,7 @@
 #include "support/pipefile.h"
 #include "support/skips.h"
 #include "support/tmpfsmount.h"
+#include "support/wholefilelock.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -390,11 +391,31 @@ private slots:
     }
 
     // Two writers at once, each with its own object as two programs would
-    // have: every line of both is kept, each a line of its own.
+    // have, or the second one writing as the engine does: its buffered line
+    // reaches the file only when it closes it, after it has let go of the
+    // lock. Every line of both is kept, each a line of its own, and no
+    // blank line comes between them.
+    void writersAtOnceLoseNoLine_data()
+    {
+        QTest::addColumn<bool>("asTheEngine");
+        QTest::newRow("two of ours") << false;
+        QTest::newRow("ours and one that writes after its lock") << true;
+    }
+
     void writersAtOnceLoseNoLine()
     {
+        QFETCH(bool, asTheEngine);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("archive.txt"));
+        auto asEngine = [&path](const QString &extractor) {
+            for (int i = 0; i < 500; ++i) {
+                // The time the engine takes from its unlock to its close, or more.
+                const QByteArray line = DownloadArchive::idOf(extractor, QString::number(i)).toUtf8() + '\n';
+                if (!appendAfterUnlock(path, line, i % 50))
+                    return false;
+            }
+            return true;
+        };
         auto writer = [&path](const QString &extractor) {
             DownloadArchive archive(path);
             for (int i = 0; i < 500; ++i) {
@@ -410,13 +431,18 @@ private slots:
             return true;
         };
         auto first = std::async(std::launch::async, writer, QStringLiteral("First"));
-        auto second = std::async(std::launch::async, writer, QStringLiteral("Second"));
+        std::future<bool> second;
+        if (asTheEngine)
+            second = std::async(std::launch::async, asEngine, QStringLiteral("Second"));
+        else
+            second = std::async(std::launch::async, writer, QStringLiteral("Second"));
         QVERIFY(first.get());
         QVERIFY(second.get());
         QStringList expected;
         for (int i = 0; i < 500; ++i)
             expected << QStringLiteral("first %1").arg(i) << QStringLiteral("second %1").arg(i);
         const QByteArray bytes = readFile(path);
+        QVERIFY2(!bytes.startsWith('\n') && !bytes.contains("\n\n"), "a blank line between two");
         QCOMPARE(bytes.count('\n'), 1000);
         ArchiveIds read;
         bool whole = false;
