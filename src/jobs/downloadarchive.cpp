@@ -1,5 +1,4 @@
 #include "jobs/downloadarchive.h"
-#include "platform/kernellock.h"
 #include "platform/userdatafolder.h"
 #include <QCryptographicHash>
 #include <QDir>
@@ -65,6 +64,19 @@ DownloadArchive::Status DownloadArchive::fail(const QString &error)
     return Status::Failed;
 }
 
+DownloadArchive::Status DownloadArchive::take(KernelLock &lock, KernelLock::Mode mode, bool create)
+{
+    switch (lock.tryLock(m_path, mode, create)) {
+    case KernelLock::Result::Busy:
+        return Status::Busy;
+    case KernelLock::Result::Failed:
+        return fail(lock.errorString());
+    case KernelLock::Result::Locked:
+        break;
+    }
+    return Status::Done;
+}
+
 DownloadArchive::Status DownloadArchive::read(ArchiveIds *ids, bool *whole)
 {
     *whole = false;
@@ -83,15 +95,8 @@ DownloadArchive::Status DownloadArchive::read(ArchiveIds *ids, bool *whole)
     if (info.size() == m_seenSize && info.lastModified() == m_seenTime)
         return Status::Done;
     KernelLock lock;
-    switch (lock.tryLock(m_path, KernelLock::Mode::Shared, false)) {
-    case KernelLock::Result::Busy:
-        return Status::Busy;
-    case KernelLock::Result::Failed:
-        return fail(lock.errorString());
-    case KernelLock::Result::Locked:
-        break;
-    }
-    return readLocked(ids, whole);
+    const Status locked = take(lock, KernelLock::Mode::Shared, false);
+    return locked == Status::Done ? readLocked(ids, whole) : locked;
 }
 
 DownloadArchive::Status DownloadArchive::readLocked(ArchiveIds *ids, bool *whole)
@@ -151,14 +156,9 @@ DownloadArchive::Status DownloadArchive::record(const QString &id, ArchiveIds *i
             return fail(wrong);
     }
     KernelLock lock;
-    switch (lock.tryLock(m_path, KernelLock::Mode::Exclusive, true)) {
-    case KernelLock::Result::Busy:
-        return Status::Busy;
-    case KernelLock::Result::Failed:
-        return fail(lock.errorString());
-    case KernelLock::Result::Locked:
-        break;
-    }
+    const Status locked = take(lock, KernelLock::Mode::Exclusive, true);
+    if (locked != Status::Done)
+        return locked;
     const Status taken = readLocked(ids, whole);
     if (taken != Status::Done)
         return taken;

@@ -1,5 +1,6 @@
 #pragma once
 #include "jobs/archiveids.h"
+#include "platform/kernellock.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -54,6 +55,8 @@ public:
     QString path() const { return m_path; }
 
 private:
+    // Takes the file's lock without waiting: Done once held.
+    Status take(KernelLock &lock, KernelLock::Mode mode, bool create);
     Status readLocked(ArchiveIds *ids, bool *whole);
     Status fail(const QString &error);
 
