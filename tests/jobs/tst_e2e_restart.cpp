@@ -96,7 +96,7 @@ public:
     void kill9()
     {
         ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
-        m_process.waitForFinished(10000); // reaped: its lock is now stale
+        m_process.waitForFinished(10000); // reaped: the kernel has let go of its locks
     }
     // Kills the program inside its wrapper (the last of the line of first
     // children) and waits for the wrapper to end.
