@@ -32,9 +32,10 @@ RNP_WIN_CC=x86_64-w64-mingw32-gcc-posix
 RNP_WIN_CXX=x86_64-w64-mingw32-g++-posix
 # What building it and running its test need here (besides
 # scripts/common.sh's): the cross compilers, cmake, python3 for Botan's
-# configure script, gpg for the test's keys and signatures, wine.
+# configure script; for its test, pkg-config, gpg for the keys and
+# signatures, and wine.
 RNP_WIN_PACKAGES=(
-  build-essential dpkg-dev cmake python3 gnupg
+  build-essential dpkg-dev cmake pkg-config python3 gnupg
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
 )
@@ -177,7 +178,9 @@ rnp_win_key() {
 # rnp_for_windows: builds it once and prints its folder.
 rnp_for_windows() {
   local key prefix package
-  py_win_apt_opts
+  mkdir -p "$QUILLOW_CACHE"
+  # One refresh of the private apt state at a time, from this recipe at least.
+  { flock 8; py_win_apt_opts; } 8>"$QUILLOW_CACHE/apt-src.lock"
   for package in "${RNP_WIN_SOURCES[@]}"; do
     [ -n "$(py_win_version "$package")" ] || { echo "apt knows no source of $package" >&2; return 1; }
   done
