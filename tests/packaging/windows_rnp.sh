@@ -37,7 +37,7 @@ result() {
 }
 
 # The checking program, built the way the program finds RNP on Windows:
-# the recipe's CMake package, the cross toolchain, nothing of this machine's.
+# the recipe's CMake package, through the program's own cross toolchain.
 mkdir -p "$work/app" "$work/project"
 cat > "$work/project/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.16)
@@ -46,8 +46,8 @@ find_package(rnp CONFIG REQUIRED)
 add_executable(windows_rnp_verify "$repo/tests/packaging/windows_rnp_verify.c")
 target_link_libraries(windows_rnp_verify PRIVATE rnp::librnp)
 EOF
-if ! cmake -S "$work/project" -B "$work/project/build" -DCMAKE_TOOLCHAIN_FILE="$repo/packaging/windows/rnp/mingw-w64.cmake" \
-       -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" > "$work/cmake.log" 2>&1 ||
+if ! cmake -S "$work/project" -B "$work/project/build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
+       -DCMAKE_PREFIX_PATH="$prefix" > "$work/cmake.log" 2>&1 ||
    ! cmake --build "$work/project/build" >> "$work/cmake.log" 2>&1; then
   cat "$work/cmake.log"
   echo "FAIL: a program could not be built against the recipe's librnp"
