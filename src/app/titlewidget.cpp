@@ -1,6 +1,7 @@
 #include "app/titlewidget.h"
 #include "app/imagepath.h"
 #include "app/signindialog.h"
+#include "prefs/preferencesdialog.h"
 #include "buildsettings.h"
 #include <QCursor>
 #include <QDesktopServices>
@@ -98,6 +99,8 @@ void TitleWidget::menu()
     // Where the cookies for signed-in visits come from.
     QAction *signIn = popup->addAction(tr("Sign in\u2026"));
     connect(signIn, &QAction::triggered, this, &TitleWidget::openSignIn);
+    QAction *preferences = popup->addAction(tr("Preferences…"));
+    connect(preferences, &QAction::triggered, this, &TitleWidget::openPreferences);
     connect(popup, &QMenu::aboutToHide, popup, &QObject::deleteLater);
     popup->popup(QCursor::pos());
 }
@@ -108,6 +111,15 @@ void TitleWidget::openSignIn()
     auto *dialog = new SignInDialog(m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
+}
+
+void TitleWidget::openPreferences()
+{
+    // Modal like the format dialog; the rows go on updating behind it.
+    auto *dialog = new PreferencesDialog(m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
 }
 

@@ -29,6 +29,8 @@ public slots:
     void menu();
     // Opens the "Sign in…" dialog.
     void openSignIn();
+    // Opens the "Preferences…" dialog.
+    void openPreferences();
 
 private:
     void buildBar();

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <atomic>
@@ -427,4 +428,32 @@ MediaEngine::Loaded MediaEngine::loaded()
     } catch (const std::exception &) {
     }
     return {};
+}
+
+MediaEngine::FilesSupport MediaEngine::filesSupport()
+{
+    WarmUpGate::instance().wait();
+    FilesSupport support;
+    if (!s_usable)
+        return support;
+    QByteArray json;
+    {
+        py::gil_scoped_acquire gil;
+        try {
+            py::object *g = glue(nullptr);
+            if (!g)
+                return support;
+            json = QByteArray::fromStdString(py::str(g->attr("files_support")()).cast<std::string>());
+        } catch (const std::exception &) {
+            return support;
+        }
+    }
+    const QJsonObject answer = QJsonDocument::fromJson(json).object();
+    const QJsonObject reasons = answer.value(QStringLiteral("reasons")).toObject();
+    for (auto it = reasons.constBegin(); it != reasons.constEnd(); ++it)
+        support.reasons.insert(it.key(), it.value().toString());
+    for (const QJsonValue &category : answer.value(QStringLiteral("categories")).toArray())
+        support.categories << category.toString();
+    support.known = !answer.isEmpty();
+    return support;
 }

@@ -3,7 +3,9 @@
 #include "formats/mediainfo.h"
 #include "lists/listentry.h"
 #include "workers/progresshook.h"
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <exception>
 #include <functional>
@@ -61,6 +63,17 @@ public:
     // `settings` (or takes them from memory, unchanged since) and counts
     // them: never a value. False with the engine's reason when it cannot.
     static bool countCookies(const QVariantMap &settings, int *cookies, int *sites, QString *error);
+
+    // What this engine cannot do of the file preferences (Preferences): a
+    // reason for each one it lacks ("audio", "metadata", "chapters",
+    // "thumbnail", "embed_subtitles", "sponsorblock"), and the segment
+    // categories it knows. `known` is false when the engine could not say.
+    struct FilesSupport {
+        bool known = false;
+        QMap<QString, QString> reasons;
+        QStringList categories;
+    };
+    static FilesSupport filesSupport();
 
     explicit MediaEngine(const QVariantMap &settings);
     ~MediaEngine(); // closes the instance and releases its Python objects

@@ -3,10 +3,12 @@
 #include "app/imagepath.h"
 #include "formats/choicefields.h"
 #include "jobs/durationtext.h"
+#include "prefs/preferences.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -92,6 +94,12 @@ FormatDialog::FormatDialog(const MediaInfo &info, const QString &url, int row, c
 QString FormatDialog::desktopFolder()
 {
     return QDir::toNativeSeparators(QDir::homePath()) + QDir::separator() + QStringLiteral("Desktop");
+}
+
+QString FormatDialog::startFolder()
+{
+    const QString chosen = Preferences::read().folder;
+    return !chosen.isEmpty() && QFileInfo(chosen).isDir() ? chosen : desktopFolder();
 }
 
 QScrollArea *FormatDialog::buildListFrame(QWidget **filler)
@@ -285,7 +293,7 @@ void FormatDialog::buildSaveRow()
     lineEdit->setEnabled(false);
     lineEdit->setStyleSheet(
         QStringLiteral("background-color: #ffffff;color: #797c8a;font-size:14px;font-family:Calibri;"));
-    lineEdit->setText(globalPath.isEmpty() ? desktopFolder() : globalPath);
+    lineEdit->setText(globalPath.isEmpty() ? startFolder() : globalPath);
 
     pushButton1 = new QPushButton(this);
     pushButton1->setObjectName(QStringLiteral("pushButton1"));
@@ -361,7 +369,7 @@ void FormatDialog::changesb(int state)
 
 QString FormatDialog::pickFolder(QWidget *parent)
 {
-    const QString chosen = folderPicker ? folderPicker(parent, desktopFolder()) : QString();
+    const QString chosen = folderPicker ? folderPicker(parent, startFolder()) : QString();
     if (!chosen.isEmpty())
         globalPath = chosen;
     return chosen;

@@ -33,6 +33,9 @@ public:
     static std::function<QString(QWidget *, const QString &)> folderPicker;
     // "<home><separator>Desktop": where the picker starts and the default folder.
     static QString desktopFolder();
+    // The folder the dialogs start in: the preference downloads/folder while
+    // it names a folder, else the Desktop folder.
+    static QString startFolder();
     // Browse: the folder picked, kept as the run's last folder; empty when
     // the picker was cancelled.
     static QString pickFolder(QWidget *parent);

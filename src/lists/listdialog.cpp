@@ -252,7 +252,7 @@ QWidget *ListDialog::buildSaveRow()
     m_folder->setObjectName(QStringLiteral("folder"));
     m_folder->setEnabled(false);
     m_folder->setStyleSheet(kFieldStyle);
-    m_folder->setText(FormatDialog::globalPath.isEmpty() ? FormatDialog::desktopFolder() : FormatDialog::globalPath);
+    m_folder->setText(FormatDialog::globalPath.isEmpty() ? FormatDialog::startFolder() : FormatDialog::globalPath);
     // What was downloaded before depends on where to.
     connect(m_folder, &QLineEdit::textChanged, this, &ListDialog::markDownloaded);
     row->addWidget(m_folder, 1);

@@ -101,21 +101,28 @@ Preferences Preferences::read()
     return from(*settings);
 }
 
-void Preferences::writeTo(QSettings &s) const
+void Preferences::writeTo(QSettings &s, const Preferences *before) const
 {
     const Preferences d;
-    setOrRemove(s, kFolder, folder, folder.isEmpty());
-    setOrRemove(s, kRate, rateLimit, rateLimit == d.rateLimit);
-    setOrRemove(s, kAudioFormat, audioFormat, audioFormat == d.audioFormat);
-    setOrRemove(s, kAudioQuality, audioQuality, audioQuality == d.audioQuality);
-    setOrRemove(s, kMetadata, true, !embedMetadata);
-    setOrRemove(s, kThumbnail, true, !embedThumbnail);
-    setOrRemove(s, kChapters, true, !embedChapters);
+    const auto put = [&](const QString &key, const QVariant &value, bool isDefault, bool unchanged) {
+        if (!before || !unchanged)
+            setOrRemove(s, key, value, isDefault);
+    };
+    const Preferences &b = before ? *before : d;
+    put(kFolder, folder, folder.isEmpty(), folder == b.folder);
+    put(kRate, rateLimit, rateLimit == d.rateLimit, rateLimit == b.rateLimit);
+    put(kAudioFormat, audioFormat, audioFormat == d.audioFormat, audioFormat == b.audioFormat);
+    put(kAudioQuality, audioQuality, audioQuality == d.audioQuality, audioQuality == b.audioQuality);
+    put(kMetadata, true, !embedMetadata, embedMetadata == b.embedMetadata);
+    put(kThumbnail, true, !embedThumbnail, embedThumbnail == b.embedThumbnail);
+    put(kChapters, true, !embedChapters, embedChapters == b.embedChapters);
     // Joined by hand: a list value would be written in QSettings' own form.
-    setOrRemove(s, kLanguages, subtitleLanguages.join(QLatin1Char(',')), subtitleLanguages.isEmpty());
-    setOrRemove(s, kEmbedSubtitles, true, !embedSubtitles);
-    setOrRemove(s, kSponsorRemove, sponsorCategories.join(QLatin1Char(',')), sponsorCategories.isEmpty());
-    setOrRemove(s, kSponsorApi, sponsorApi, sponsorApi.isEmpty());
+    put(kLanguages, subtitleLanguages.join(QLatin1Char(',')), subtitleLanguages.isEmpty(),
+        subtitleLanguages == b.subtitleLanguages);
+    put(kEmbedSubtitles, true, !embedSubtitles, embedSubtitles == b.embedSubtitles);
+    put(kSponsorRemove, sponsorCategories.join(QLatin1Char(',')), sponsorCategories.isEmpty(),
+        sponsorCategories == b.sponsorCategories);
+    put(kSponsorApi, sponsorApi, sponsorApi.isEmpty(), sponsorApi == b.sponsorApi);
 }
 
 std::optional<qint64> Preferences::parseRate(const QString &text, QString *why)

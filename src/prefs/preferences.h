@@ -31,9 +31,9 @@ struct Preferences {
 
     static Preferences from(const QSettings &settings);
     static Preferences read(); // the user's settings
-    // Writes every value; a default is removed, so that a file without
-    // preferences stays without them.
-    void writeTo(QSettings &settings) const;
+    // Writes every value, or only those that differ from `before`; a
+    // default is removed, so that a file without preferences stays without them.
+    void writeTo(QSettings &settings, const Preferences *before = nullptr) const;
 
     // The texts the dialog takes, each parsed or refused with its reason.
     // "2M", "500K", "1.5m", "250000" and "0"; K and M count 1024.

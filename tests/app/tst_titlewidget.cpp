@@ -1,4 +1,5 @@
 #include "app/signindialog.h"
+#include "prefs/preferencesdialog.h"
 #include "app/titlewidget.h"
 #include "app/window.h"
 #include "buildsettings.h"
@@ -115,7 +116,7 @@ private slots:
         QMenu *menu = menus.first();
         QCOMPARE(menu->pos(), QPoint(400, 200));
         const QList<QAction *> actions = menu->actions();
-        QCOMPARE(actions.size(), 7); // the help pages, then "Sign in…"
+        QCOMPARE(actions.size(), 8); // the help pages, then "Sign in…" and "Preferences…"
         QCOMPARE(actions.at(index)->text(), text);
         QVERIFY(actions.at(index)->icon().isNull());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actions.at(index)).center());
@@ -145,6 +146,28 @@ private slots:
         QCOMPARE(dialog->source->itemText(dialog->source->count() - 1), QStringLiteral("A cookies file\u2026"));
         dialog->reject();
         QTRY_VERIFY(w.findChildren<SignInDialog *>().isEmpty()); // gone once closed
+    }
+
+    void preferencesEntryOpensItsDialog()
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.title->label_3, Qt::LeftButton);
+        QMenu *menu = openMenus(w.title).value(0);
+        QVERIFY(menu);
+        QAction *preferences = menu->actions().value(7);
+        QVERIFY(preferences);
+        QCOMPARE(preferences->text(), QStringLiteral("Preferences\u2026"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(preferences).center());
+        QVERIFY(opened.isEmpty());
+        QTRY_COMPARE(w.findChildren<PreferencesDialog *>().size(), 1);
+        PreferencesDialog *dialog = w.findChildren<PreferencesDialog *>().first();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->isModal());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(w.findChildren<PreferencesDialog *>().isEmpty());
     }
 
     void siteBaseHasNoTrailingSlash()

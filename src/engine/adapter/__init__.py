@@ -7,11 +7,12 @@ one concern each.
 """
 from .cookies import count_cookies, open_signed_in, signin_note, use_cookie_folder
 from .failures import failure_kind, failure_tag
+from .files import support as files_support
 from .instance import (clear_cache, close_instance, download, extract, open_instance, set_progress_hooks,
                        take_audio_out, warm_up)
 from .lists import read_list
 from .runtime import identity, use_js_runtime
 
 __all__ = ['clear_cache', 'close_instance', 'count_cookies', 'download', 'extract', 'failure_kind', 'failure_tag',
-           'identity', 'open_instance', 'open_signed_in', 'read_list', 'set_progress_hooks', 'signin_note',
-           'take_audio_out', 'use_cookie_folder', 'use_js_runtime', 'warm_up']
+           'files_support', 'identity', 'open_instance', 'open_signed_in', 'read_list', 'set_progress_hooks',
+           'signin_note', 'take_audio_out', 'use_cookie_folder', 'use_js_runtime', 'warm_up']
