@@ -2,6 +2,7 @@
 #include "analysis/proxyport.h"
 #include "engine/mediaengine.h"
 #include "platform/signinsetting.h"
+#include "prefs/preferences.h"
 #include <QDir>
 #include "workers/downloadoptions.h"
 #include "workers/sizetext.h"
@@ -68,6 +69,9 @@ bool Download::attempt()
     QVariantMap settings = downloadOption(port, m_downloadThumnail == QLatin1String("1"),
                                           m_downloadSubtitles == QLatin1String("1"));
     SignInSetting::read().addTo(settings, QDir::homePath());
+    // Read for every attempt: a changed preference serves the next one.
+    Preferences::read().addTo(settings, m_downloadVideoOrAudio == QLatin1String("0"), m_audioext,
+                              m_downloadThumnail == QLatin1String("1"), m_downloadSubtitles == QLatin1String("1"));
     // An entry that only its list reaches: the list's page, that one entry of it.
     if (!m_playlistItems.isEmpty())
         settings.insert(QStringLiteral("playlist_items"), m_playlistItems);

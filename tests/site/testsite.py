@@ -254,6 +254,23 @@ PAGES = {
 </script></head>
 <body><h1>Real Size Thumbnail Test</h1></body></html>
 ''',
+    '/webpthumb.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>WebP Cover Test</title>
+<script type="application/ld+json">
+{{"@context": "https://schema.org", "@type": "VideoObject",
+  "name": "WebP Cover Test", "duration": "PT{duration}S", "uploadDate": "2021-05-01",
+  "thumbnailUrl": "{base}/thumb-hd.webp", "contentUrl": "{base}/dash/manifest.mpd"}}
+</script></head>
+<body><h1>WebP Cover Test</h1></body></html>
+''',
+    '/bilingual.html': '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Two Languages Test</title></head>
+<body><video controls poster="{base}/thumb.jpg">
+<source src="{base}/plain.mp4" type="video/mp4">
+<track kind="subtitles" src="{base}/subs.en.vtt" srclang="en" label="English">
+<track kind="subtitles" src="{base}/subs.de.vtt" srclang="de" label="Deutsch">
+</video></body></html>
+''',
     '/members/clip.html': '''<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Members Clip Test</title></head>
 <body><video controls poster="{base}/thumb.jpg" src="{base}/members/clip.mp4"></video></body></html>
@@ -413,7 +430,7 @@ CONTENT_TYPES = {
     '.html': 'text/html; charset=utf-8', '.mpd': 'application/dash+xml',
     '.m4s': 'video/iso.segment', '.ts': 'video/mp2t', '.m3u8': 'application/vnd.apple.mpegurl', '.mp4': 'video/mp4', '.m4a': 'audio/mp4',
     '.mp3': 'audio/mpeg',
-    '.jpg': 'image/jpeg', '.vtt': 'text/vtt; charset=utf-8',
+    '.jpg': 'image/jpeg', '.webp': 'image/webp', '.vtt': 'text/vtt; charset=utf-8',
 }
 
 
@@ -469,9 +486,13 @@ def make_short_media(root, video, tone, h264):
            os.path.join(root, 'thumb-wide.jpg'))
     ffmpeg('-f', 'lavfi', '-i', 'testsrc=size=1280x720:duration=1', '-frames:v', '1',
            os.path.join(root, 'thumb-hd.jpg'))
+    ffmpeg('-f', 'lavfi', '-i', 'testsrc=size=1280x720:duration=1', '-frames:v', '1',
+           os.path.join(root, 'thumb-hd.webp'))
     for name in ('subs.en.vtt', 'chat.live_chat.vtt'):
         with open(os.path.join(root, name), 'w', encoding='utf-8') as f:
             f.write(VTT)
+    with open(os.path.join(root, 'subs.de.vtt'), 'w', encoding='utf-8') as f:
+        f.write(VTT.replace('Hello from the harbor.', 'Hallo vom Hafen.').replace('Goodbye from the harbor.', 'Auf Wiedersehen.'))
     os.makedirs(os.path.join(root, 'hls'))
     ffmpeg(*video, *tone, *h264, '-s', '320x180', '-c:a', 'aac', '-b:a', '64k', '-f', 'hls',
            '-hls_time', str(DURATION // 2), '-hls_playlist_type', 'vod',

@@ -7,7 +7,7 @@ import tempfile
 
 import yt_dlp
 
-from . import runtime
+from . import files, runtime
 from .failures import DownloadError, EngineChanged, MISSING_UTILS, QuietLogger, engine_call, trace, utils_name
 from .guard import STEPS_UNGUARDED
 from .naming import (NAMES_FILES_THROUGH_OUTPUT_PATH, SHORT_TITLE, LiteralFolderYDL, check_naming, fit_title,
@@ -17,7 +17,7 @@ from .naming import (NAMES_FILES_THROUGH_OUTPUT_PATH, SHORT_TITLE, LiteralFolder
 def open_instance(params, folder):
     for name in MISSING_UTILS:
         trace('this engine has no yt_dlp.utils.%s; that failure kind is not told apart' % name, once=True)
-    params = dict(params)
+    params = files.apply(dict(params))
     params['logger'] = QuietLogger()
     if STEPS_UNGUARDED:
         trace('post-processing steps are not checked: ' + STEPS_UNGUARDED, once=True)

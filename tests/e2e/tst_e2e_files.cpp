@@ -1,0 +1,264 @@
+// What the preferences do to downloaded files, end to end: the real window
+// (offscreen), the real engine and ffmpeg, against our test site on
+// 127.0.0.1; ffprobe reads what came out.
+#include "app/window.h"
+#include "engine/mediaengine.h"
+#include "prefs/preferences.h"
+#include "support/mediaprobe.h"
+#include "support/testsite.h"
+#include "support/windowdriver.h"
+#include "workers/downloadthread.h"
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const int kLong = 120000; // a bound, never an expectation of speed
+
+QStringList filesIn(const QString &folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    return files;
+}
+
+// ffprobe's view of a file: its format and streams.
+QJsonObject probe(const QString &file)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_format", "-show_streams", "-of", "json", file});
+    if (!ffprobe.waitForFinished(60000))
+        return {};
+    return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+}
+
+QJsonArray streamsOf(const QJsonObject &probed) { return probed.value(QStringLiteral("streams")).toArray(); }
+
+QJsonObject firstStream(const QJsonObject &probed, const QString &type)
+{
+    for (const QJsonValue &stream : streamsOf(probed)) {
+        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == type)
+            return stream.toObject();
+    }
+    return {};
+}
+
+QString tag(const QJsonObject &probed, const QString &name)
+{
+    const QJsonObject tags = probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject();
+    for (auto it = tags.constBegin(); it != tags.constEnd(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value().toString();
+    }
+    return {};
+}
+
+bool hasCover(const QJsonObject &probed)
+{
+    for (const QJsonValue &stream : streamsOf(probed)) {
+        if (stream.toObject().value(QStringLiteral("disposition")).toObject().value(QStringLiteral("attached_pic")).toInt() == 1)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+class TestFilesEndToEnd : public QObject {
+    Q_OBJECT
+    TestSite *site = nullptr;
+    QTemporaryDir root;
+    QTemporaryDir config;
+
+    QString newFolder(const QString &name)
+    {
+        const QString folder = root.path() + QLatin1Char('/') + name;
+        QDir().mkpath(folder);
+        return folder;
+    }
+    static void set(const QString &pairs)
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Quillow", "quillow");
+        for (const QString &pair : pairs.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const int eq = pair.indexOf(QLatin1Char('='));
+            settings.setValue(pair.left(eq), pair.mid(eq + 1));
+        }
+    }
+    // Downloads the page with the preferences given and returns the one file
+    // it leaves, or an empty text (the test has failed then).
+    QString downloadOne(const QString &page, const QString &preferences, const DialogChoice &choice,
+                        const QString &folderName, QStringList *all = nullptr, double *doneAt = nullptr)
+    {
+        set(preferences);
+        const QString folder = newFolder(folderName);
+        Window w;
+        const int row = pasteAndDownload(w, site->url(page), folder, choice, kLong);
+        if (!row)
+            return {};
+        if (!QTest::qWaitFor([&] { return rowCompleted(w, row) || rowFailed(w, row); }, kLong) || rowFailed(w, row)) {
+            qWarning("row %d: %s", row, qPrintable(w.lable11List[row - 1]->toolTip()));
+            waitForWorkers(w);
+            return {};
+        }
+        if (doneAt) { // the site's clock: the monotonic one
+            QElapsedTimer now;
+            now.start();
+            *doneAt = now.msecsSinceReference() / 1000.0;
+        }
+        waitForWorkers(w);
+        const QStringList files = filesIn(folder);
+        if (all)
+            *all = files;
+        const QStringList media = files.filter(QRegularExpression(QStringLiteral("\\.(mp4|m4a|mp3|opus|flac|wav|webm)$")));
+        return media.size() == 1 ? folder + QLatin1Char('/') + media[0] : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(config.isValid() && root.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path())); // before any QSettings
+        MediaEngine::startInterpreter();
+        site = new TestSite;
+        QVERIFY2(site->isRunning(), qPrintable(site->errorText()));
+    }
+
+    void cleanupTestCase() { delete site; }
+
+    void init()
+    {
+        countRowsFromOne();
+        site->reset();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillow", "quillow").clear();
+    }
+
+    void audioConversions_data()
+    {
+        QTest::addColumn<QString>("preferences");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<int>("bitRate"); // 0: not checked
+        QTest::newRow("MP3 at 128 kbit/s") << "postprocess/audioFormat=mp3;postprocess/audioQuality=128" << "mp3"
+                                           << "mp3" << 128000;
+        QTest::newRow("Opus") << "postprocess/audioFormat=opus" << "opus" << "opus" << 0;
+        QTest::newRow("FLAC") << "postprocess/audioFormat=flac" << "flac" << "flac" << 0;
+    }
+
+    // Audio from the DASH page, converted: the original goes, the row says so.
+    void audioConversions()
+    {
+        QFETCH(QString, preferences);
+        QFETCH(QString, extension);
+        QFETCH(QString, codec);
+        QFETCH(int, bitRate);
+        QStringList all;
+        const QString file = downloadOne(QStringLiteral("/dash.html"), preferences, {true, false, false, {}},
+                                         QStringLiteral("audio-") + extension, &all);
+        QVERIFY2(!file.isEmpty(), qPrintable(all.join(QLatin1Char('|'))));
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(QFileInfo(file).suffix(), extension);
+        const QJsonObject audio = firstStream(probe(file), QStringLiteral("audio"));
+        QCOMPARE(audio.value(QStringLiteral("codec_name")).toString(), codec);
+        QVERIFY(firstStream(probe(file), QStringLiteral("video")).isEmpty());
+        if (bitRate)
+            QCOMPARE(audio.value(QStringLiteral("bit_rate")).toString().toInt(), bitRate);
+    }
+
+    void tagsAndCover_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("thumbnailTicked");
+        QTest::newRow("JPEG thumbnail") << "/dash.html" << "Harbor Lights Test" << false;
+        QTest::newRow("1280x720 WebP thumbnail, kept beside") << "/webpthumb.html" << "WebP Cover Test" << true;
+    }
+
+    // A merged MP4 with its title in the tags and the thumbnail as its cover.
+    void tagsAndCover()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, title);
+        QFETCH(bool, thumbnailTicked);
+        QStringList all;
+        const QString file = downloadOne(page, QStringLiteral("postprocess/embedMetadata=true;postprocess/embedThumbnail=true"),
+                                         {false, thumbnailTicked, false, {}}, QStringLiteral("cover") + page, &all);
+        QVERIFY2(!file.isEmpty(), qPrintable(all.join(QLatin1Char('|'))));
+        const QJsonObject probed = probe(file);
+        QCOMPARE(tag(probed, QStringLiteral("title")), title);
+        QVERIFY2(hasCover(probed), qPrintable(QJsonDocument(probed).toJson()));
+        QVERIFY(!firstStream(probed, QStringLiteral("audio")).isEmpty());
+        // The thumbnail file stays only when it was asked for.
+        QCOMPARE(all.size(), thumbnailTicked ? 2 : 1);
+    }
+
+    // Without preferences nothing is added: no tags of ours, no cover.
+    void noPreferencesAddNothing()
+    {
+        QStringList all;
+        const QString file = downloadOne(QStringLiteral("/dash.html"), QString(), {}, QStringLiteral("plain"), &all);
+        QVERIFY(!file.isEmpty());
+        const QJsonObject probed = probe(file);
+        QVERIFY(!hasCover(probed));
+        QCOMPARE(tag(probed, QStringLiteral("title")), QString());
+    }
+
+    void subtitleLanguages_data()
+    {
+        QTest::addColumn<bool>("embed");
+        QTest::newRow("beside the video") << false;
+        QTest::newRow("inside the video") << true;
+    }
+
+    // Only the languages asked for; embedded, a subtitle stream in the MP4.
+    void subtitleLanguages()
+    {
+        QFETCH(bool, embed);
+        QStringList all;
+        const QString file = downloadOne(QStringLiteral("/bilingual.html"),
+                                         QStringLiteral("subtitles/languages=en") + (embed ? ";subtitles/embed=true" : ""),
+                                         {false, false, true, {}}, QStringLiteral("subs-%1").arg(embed), &all);
+        QVERIFY2(!file.isEmpty(), qPrintable(all.join(QLatin1Char('|'))));
+        const QStringList vtt = all.filter(QRegularExpression(QStringLiteral("\\.vtt$")));
+        const QJsonObject subtitle = firstStream(probe(file), QStringLiteral("subtitle"));
+        if (embed) {
+            QVERIFY2(vtt.isEmpty(), qPrintable(all.join(QLatin1Char('|'))));
+            QCOMPARE(subtitle.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mov_text"));
+            QCOMPARE(streamsOf(probe(file)).size(), 3);
+        } else {
+            QCOMPARE(vtt.size(), 1);
+            QVERIFY2(vtt[0].endsWith(QLatin1String(".en.vtt")), qPrintable(vtt[0]));
+            QVERIFY(subtitle.isEmpty());
+        }
+    }
+
+    // A limit of 200K: from the moment the server took the file's request to
+    // the row's completion, the bytes came at about that rate. (The server's
+    // own last byte says less: on loopback the reader's buffer takes megabytes.)
+    void speedLimit()
+    {
+        QVERIFY(QElapsedTimer::clockType() == QElapsedTimer::MonotonicClock);
+        const qint64 limit = 200 * 1024;
+        QStringList all;
+        double doneAt = 0;
+        const QString file = downloadOne(QStringLiteral("/long.html"), QStringLiteral("downloads/rateLimit=200K"), {},
+                                         QStringLiteral("limited"), &all, &doneAt);
+        QVERIFY2(!file.isEmpty(), qPrintable(all.join(QLatin1Char('|'))));
+        const QJsonObject transfer =
+            QJsonDocument::fromJson(site->control(QStringLiteral("transfer"), QUrlQuery{{"path", "/long.mp4"}}).toUtf8()).object();
+        QVERIFY(!transfer.isEmpty());
+        QCOMPARE(site->requestCount(QStringLiteral("/long.mp4")), 1);
+        const double seconds = doneAt - transfer.value("start").toDouble();
+        const double rate = QFileInfo(file).size() / seconds;
+        qInfo("%lld bytes in %.2f s: %.0f B/s under a limit of %lld", QFileInfo(file).size(), seconds, rate, limit);
+        QVERIFY2(rate < limit * 1.1 && rate > limit * 0.6,
+                 qPrintable(QStringLiteral("%1 bytes in %2 s: %3 B/s").arg(QFileInfo(file).size()).arg(seconds).arg(rate)));
+    }
+};
+
+QTEST_MAIN(TestFilesEndToEnd)
+#include "tst_e2e_files.moc"
