@@ -8,6 +8,7 @@
 #include "support/testsite.h"
 #include "support/windowdriver.h"
 #include "workers/downloadthread.h"
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -123,6 +124,7 @@ private slots:
     {
         QVERIFY(config.isValid() && root.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path())); // before any QSettings
+        qputenv("PYTHONPATH", QUILLOW_TESTS_DIR "/support/engine_plugins"); // the sponsored pages' reader
         MediaEngine::startInterpreter();
         site = new TestSite;
         QVERIFY2(site->isRunning(), qPrintable(site->errorText()));
@@ -234,6 +236,35 @@ private slots:
             QVERIFY2(vtt[0].endsWith(QLatin1String(".en.vtt")), qPrintable(vtt[0]));
             QVERIFY(subtitle.isEmpty());
         }
+    }
+
+    void sponsorSegments_data()
+    {
+        QTest::addColumn<QString>("categories");
+        QTest::addColumn<double>("duration");
+        QTest::newRow("the sponsor segment cut") << "sponsor" << 6.0;
+        QTest::newRow("another category: nothing to cut") << "selfpromo" << 8.0;
+    }
+
+    // The engine's SponsorBlock steps against the site's loopback API: the
+    // video's 2 s sponsor segment goes, the rest stays whole.
+    void sponsorSegments()
+    {
+        QFETCH(QString, categories);
+        QFETCH(double, duration);
+        const QString api = site->url(QString());
+        QStringList all;
+        const QString file = downloadOne(QStringLiteral("/sponsored/qsponsortst.html"),
+                                         QStringLiteral("sponsorblock/remove=%1;sponsorblock/api=%2").arg(categories, api),
+                                         {}, QStringLiteral("sponsored-") + categories, &all);
+        QVERIFY2(!file.isEmpty(), qPrintable(all.join(QLatin1Char('|'))));
+        QCOMPARE(all.size(), 1);
+        QVERIFY(site->requestCount(QStringLiteral("/api/skipSegments/") +
+                                   QCryptographicHash::hash("qsponsortst", QCryptographicHash::Sha256).toHex().left(4)) >= 1);
+        const QJsonObject probed = probe(file);
+        const double seconds = probed.value("format").toObject().value("duration").toString().toDouble();
+        QVERIFY2(qAbs(seconds - duration) < 0.3, qPrintable(QString::number(seconds)));
+        QCOMPARE(streamKinds(file), QStringList({"audio", "video"}));
     }
 
     // A limit of 200K: from the moment the server took the file's request to

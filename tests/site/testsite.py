@@ -165,6 +165,7 @@ Control requests are not counted.
 """
 
 import argparse
+import hashlib
 import html
 import http.cookies
 import http.server
@@ -491,6 +492,10 @@ def make_short_media(root, video, tone, h264):
     for name in ('subs.en.vtt', 'chat.live_chat.vtt'):
         with open(os.path.join(root, name), 'w', encoding='utf-8') as f:
             f.write(VTT)
+    sponsored = str(SPONSORED['qsponsortst']['duration'])
+    ffmpeg('-f', 'lavfi', '-i', f'testsrc=size=320x180:rate=25:duration={sponsored}', '-f', 'lavfi', '-i',
+           f'sine=frequency=440:sample_rate=44100:duration={sponsored}', *h264, '-c:a', 'aac', '-b:a', '64k',
+           '-movflags', '+faststart', os.path.join(root, 'sponsored.mp4'))
     with open(os.path.join(root, 'subs.de.vtt'), 'w', encoding='utf-8') as f:
         f.write(VTT.replace('Hello from the harbor.', 'Hallo vom Hafen.').replace('Goodbye from the harbor.', 'Auf Wiedersehen.'))
     os.makedirs(os.path.join(root, 'hls'))
@@ -558,6 +563,33 @@ def query_int(query, name, default=None):
         return int(query.get(name, [default])[0])
     except (TypeError, ValueError):
         return None
+
+
+# Videos the site's SponsorBlock API knows: id, its length and its one
+# sponsor segment. The engine asks for them only of YouTube videos, so the
+# plugin testsite_sponsored.py presents /sponsored/ID.html as one.
+SPONSORED = {'qsponsortst': {'duration': 8, 'segment': [3.0, 5.0], 'category': 'sponsor'}}
+
+
+def skip_segments(path, query):
+    """/api/skipSegments/PREFIX, as SponsorBlock answers it: every known video
+    whose id's SHA-256 starts with PREFIX, with its segments of the
+    categories asked for; 404 when there are none."""
+    prefix = path.rsplit('/', 1)[1].lower()
+    try:
+        categories = json.loads(query.get('categories', ['["sponsor"]'])[0])
+    except ValueError:
+        return 400, 'categories is a JSON list\n', 'text/plain'
+    answer = []
+    for video, known in SPONSORED.items():
+        digest = hashlib.sha256(video.encode('ascii')).hexdigest()
+        if not prefix or not digest.startswith(prefix) or known['category'] not in categories:
+            continue
+        answer.append({'videoID': video, 'hash': digest, 'segments': [{
+            'category': known['category'], 'actionType': 'skip', 'segment': known['segment'],
+            'UUID': hashlib.sha256(b'segment ' + video.encode('ascii')).hexdigest(), 'videoDuration': known['duration'],
+            'locked': 1, 'votes': 12, 'description': ''}]})
+    return (200, json.dumps(answer), 'application/json') if answer else (404, 'Not Found', 'text/plain')
 
 
 def feed_item(base, k, low, title):
@@ -912,6 +944,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if feed is None:
                 return 400, 'lists must be 1 to 100, n 1 to %d, overlap below n\n' % MAX_ENTRIES, 'text/plain'
             return 200, feed, 'application/rss+xml; charset=utf-8'
+        if path.startswith('/api/skipSegments/'):
+            return skip_segments(path, query)
         if path in ('/paged/list', '/paged/page'):
             answer = paged_answer(base, path, query)
             if answer is None:
