@@ -139,6 +139,25 @@ private slots:
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillow", "quillow").clear();
     }
 
+    // What the dialog greys out comes from the engine in use: this program
+    // finds ffmpeg and every step on each supported version; the "hook"
+    // segments came with later engines.
+    void engineSaysWhatItCanDo()
+    {
+        const MediaEngine::FilesSupport support = MediaEngine::filesSupport();
+        QVERIFY(support.known);
+        QVERIFY2(support.reasons.isEmpty(), qPrintable(support.reasons.values().join(QLatin1Char('|'))));
+        QVERIFY(support.categories.contains(QStringLiteral("sponsor")));
+        QVERIFY(!support.categories.contains(QStringLiteral("poi_highlight"))); // a point, nothing to cut
+        const QString version = MediaEngine::loaded().version;
+        if (version == QLatin1String("2023.03.04") || version == QLatin1String("2025.04.30"))
+            QVERIFY(!support.categories.contains(QStringLiteral("hook")));
+        if (version >= QLatin1String("2026.12.06"))
+            QVERIFY(support.categories.contains(QStringLiteral("hook")));
+        for (const QString &category : support.categories)
+            QVERIFY2(Preferences::kSponsorCategories.contains(category), qPrintable(category));
+    }
+
     void audioConversions_data()
     {
         QTest::addColumn<QString>("preferences");
