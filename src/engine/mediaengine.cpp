@@ -140,6 +140,7 @@ struct MediaEngine::Impl {
     py::object ydl;  // touched only with the lock held
     py::object info; // the record of the last extraction
     QList<int> titleCuts; // where its title may be shortened, in code points
+    QString finalFile;    // what the last download ended as
 
     bool open(EngineFailure *failure);
     // The frame of every operation on the instance: the engine started, the
@@ -337,6 +338,8 @@ bool MediaEngine::takeAudioOut(EngineFailure *failure)
     });
 }
 
+QString MediaEngine::finalFile() const { return d->finalFile; }
+
 bool MediaEngine::download(EngineFailure *failure)
 {
     // The hook outlives this call in the instance's list of hooks.
@@ -369,7 +372,8 @@ bool MediaEngine::download(EngineFailure *failure)
         for (int cut : d->titleCuts)
             cuts.append(cut);
         try {
-            s_glue->attr("download")(d->ydl, d->info, cuts);
+            const py::object final = s_glue->attr("download")(d->ydl, d->info, cuts);
+            d->finalFile = final.is_none() ? QString() : QString::fromStdString(py::str(final).cast<std::string>());
         } catch (py::error_already_set &) {
             if (!stopped->load())
                 throw;

@@ -102,6 +102,9 @@ public:
     bool takeAudioOut(EngineFailure *failure);
     // Downloads according to the record of the last extraction.
     bool download(EngineFailure *failure);
+    // The file the last download ended as, after the engine's conversions;
+    // empty when the engine did not say.
+    QString finalFile() const;
 
 private:
     struct Impl;

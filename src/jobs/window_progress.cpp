@@ -3,6 +3,8 @@
 #include "jobs/durationtext.h"
 #include "jobs/progressmath.h"
 #include "workers/downloadthread.h"
+#include "workers/sizetext.h"
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -114,6 +116,12 @@ void Window::downloadFinished(QVariantList values)
     bar->setValue(bar->maximum());
     bar->show();
     lable11List.at(index)->setText(QStringLiteral("Completed: 100%"));
+    // A conversion made another file than the one the format table named.
+    const QString finalFile = values.value(1).toString();
+    if (!finalFile.isEmpty()) {
+        houzhuiList.at(index)->setText(QFileInfo(finalFile).suffix());
+        totalList.at(index)->setText(format_bytes(values.value(2).toDouble()));
+    }
     etaList.at(index)->setText(durationText(seconds(formatVaules1List.value(index).value(3))));
     etaList.at(index)->show();
     showCompletedLook(index);

@@ -4,6 +4,7 @@
 #include "platform/signinsetting.h"
 #include "prefs/preferences.h"
 #include <QDir>
+#include <QFileInfo>
 #include "workers/downloadoptions.h"
 #include "workers/sizetext.h"
 #include <cstdio>
@@ -57,7 +58,9 @@ void Download::download()
     // finds everything on disk, a last record below its estimate), so an
     // attempt that returns without error says so itself.
     // A download stopped on purpose is no failure to show: its row is gone.
-    if (ok)
+    if (ok && !m_finalFile.isEmpty())
+        emit download_finished_signal({m_localRowcount, m_finalFile, QFileInfo(m_finalFile).size()});
+    else if (ok)
         emit download_finished_signal({m_localRowcount});
     else if (!m_start1.stopped())
         reportFailure();
@@ -98,6 +101,9 @@ bool Download::attempt()
         emit thumbnails_signal({m_localRowcount, *info.thumbnail});
     const bool done = engine.download(&failure);
     m_failureMessage = failure.message;
+    // What the file preferences made of the download, for the row.
+    if (done && settings.contains(QStringLiteral("quillow_files")))
+        m_finalFile = engine.finalFile();
     return done;
 }
 

@@ -38,7 +38,8 @@ public:
 signals:
     void add_update_list_signal(QVariantList values);
     void thumbnails_signal(QVariantList values);
-    // The attempt returned without error: the row number.
+    // The attempt returned without error: the row number; when file
+    // preferences applied, also the final file and its size in bytes.
     void download_finished_signal(QVariantList values);
 
 protected:
@@ -65,4 +66,5 @@ private:
     HookContext m_hookContext;
     QString m_failureMessage; // the engine's, for the failure report
     QString m_playlistItems;
+    QString m_finalFile;
 };

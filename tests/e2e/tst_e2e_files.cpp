@@ -5,7 +5,9 @@
 #include "engine/mediaengine.h"
 #include "prefs/preferences.h"
 #include "support/mediaprobe.h"
+#include "workers/sizetext.h"
 #include "support/testsite.h"
+#include "support/tmpfsmount.h"
 #include "support/windowdriver.h"
 #include "workers/downloadthread.h"
 #include <QCryptographicHash>
@@ -14,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -93,7 +96,8 @@ class TestFilesEndToEnd : public QObject {
     // Downloads the page with the preferences given and returns the one file
     // it leaves, or an empty text (the test has failed then).
     QString downloadOne(const QString &page, const QString &preferences, const DialogChoice &choice,
-                        const QString &folderName, QStringList *all = nullptr, double *doneAt = nullptr)
+                        const QString &folderName, QStringList *all = nullptr, double *doneAt = nullptr,
+                        QStringList *rowTexts = nullptr)
     {
         set(preferences);
         const QString folder = newFolder(folderName);
@@ -112,6 +116,9 @@ class TestFilesEndToEnd : public QObject {
             *doneAt = now.msecsSinceReference() / 1000.0;
         }
         waitForWorkers(w);
+        QCoreApplication::sendPostedEvents(); // the worker's last reports
+        if (rowTexts)
+            *rowTexts = QStringList{w.houzhuiList[row - 1]->text(), w.totalList[row - 1]->text()};
         const QStringList files = filesIn(folder);
         if (all)
             *all = files;
@@ -178,11 +185,14 @@ private slots:
         QFETCH(QString, codec);
         QFETCH(int, bitRate);
         QStringList all;
+        QStringList row;
         const QString file = downloadOne(QStringLiteral("/dash.html"), preferences, {true, false, false, {}},
-                                         QStringLiteral("audio-") + extension, &all);
+                                         QStringLiteral("audio-") + extension, &all, nullptr, &row);
         QVERIFY2(!file.isEmpty(), qPrintable(all.join(QLatin1Char('|'))));
         QCOMPARE(all.size(), 1);
         QCOMPARE(QFileInfo(file).suffix(), extension);
+        // The row shows the file it became, not the stream it came from.
+        QCOMPARE(row, (QStringList{extension, format_bytes(double(QFileInfo(file).size()))}));
         const QJsonObject audio = firstStream(probe(file), QStringLiteral("audio"));
         QCOMPARE(audio.value(QStringLiteral("codec_name")).toString(), codec);
         QVERIFY(firstStream(probe(file), QStringLiteral("video")).isEmpty());
@@ -284,6 +294,59 @@ private slots:
         const double seconds = probed.value("format").toObject().value("duration").toString().toDouble();
         QVERIFY2(qAbs(seconds - duration) < 0.3, qPrintable(QString::number(seconds)));
         QCOMPARE(streamKinds(file), QStringList({"audio", "video"}));
+    }
+
+    // A conversion that finds the disk full: the row fails and says why, the
+    // downloaded original stays; room made, the retry converts it without
+    // fetching a byte of it again, and the row shows the converted file.
+    void conversionOnAFullDiskKeepsTheOriginalForTheRetry()
+    {
+        const QString folder = newFolder(QStringLiteral("full"));
+        TmpfsMount disk(folder, QStringLiteral("1m"));
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small disk can be made here: ") + disk.error()));
+        // Room for the 4-second AAC stream (34 kB) and the step's own margin,
+        // not for its FLAC (about 200 kB).
+        const QString filler = folder + QStringLiteral("/filler");
+        {
+            QFile f(filler);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            for (qint64 left = 1024 * 1024 - 150 * 1024; left > 0; left -= block.size())
+                QCOMPARE(f.write(block), qint64(block.size()));
+            QVERIFY(f.flush());
+        }
+        set(QStringLiteral("postprocess/audioFormat=flac"));
+        Window w;
+        const int row = pasteAndDownload(w, site->url(QStringLiteral("/dash.html")), folder, {true, false, false, {}}, kLong);
+        QVERIFY(row);
+        QTRY_VERIFY_WITH_TIMEOUT(rowFailed(w, row), kLong);
+        Download *first = currentDownload(w, row);
+        QTRY_VERIFY_WITH_TIMEOUT(first->isFinished(), kLong);
+        QCoreApplication::sendPostedEvents();
+        const QString why = w.lable7List[row - 1]->toolTip();
+        QVERIFY2(why.contains(QLatin1String("disk"), Qt::CaseInsensitive), qPrintable(why));
+        QStringList files = filesIn(folder);
+        files.removeOne(QStringLiteral("filler"));
+        QVERIFY2(files.size() == 1 && files[0].endsWith(QLatin1String("_Harbor Lights Test.m4a")), qPrintable(files.join('|')));
+        QCOMPARE(streamKinds(folder + QLatin1Char('/') + files[0]), QStringList({"audio"}));
+
+        const int pieces = site->requestCount(QStringLiteral("/dash/init-stream3.m4s"));
+        QVERIFY(pieces >= 1);
+        QVERIFY(QFile::remove(filler));
+        w.retryList[row - 1]->click();
+        Download *second = currentDownload(w, row);
+        QVERIFY(second != first);
+        QTRY_VERIFY_WITH_TIMEOUT(second->isFinished(), kLong);
+        QCoreApplication::sendPostedEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, row), 5000);
+        QCOMPARE(site->requestCount(QStringLiteral("/dash/init-stream3.m4s")), pieces);
+        files = filesIn(folder);
+        QVERIFY2(files.size() == 1 && files[0].endsWith(QLatin1String("_Harbor Lights Test.flac")), qPrintable(files.join('|')));
+        QCOMPARE(firstStream(probe(folder + QLatin1Char('/') + files[0]), QStringLiteral("audio")).value("codec_name").toString(),
+                 QStringLiteral("flac"));
+        QCOMPARE(w.houzhuiList[row - 1]->text(), QStringLiteral("flac"));
+        waitForWorkers(w);
     }
 
     // A limit of 200K: from the moment the server took the file's request to

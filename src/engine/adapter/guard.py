@@ -201,6 +201,47 @@ class StepCheck:
                              '(a full disk?)' % (path, size, self.size, least))
 
 
+# An audio extraction writes a smaller file of another codec, so neither
+# the stream count nor the size tells a whole output from one cut off by a
+# full disk (ffmpeg may even end such a step with success, and the engine
+# would then delete the original). Its output must play as long as its input.
+DURATION_LINE = re.compile(r'^\s*Duration: (\d+):(\d\d):(\d\d(?:\.\d+)?)', re.MULTILINE)
+DECODED_TIME = re.compile(r'time=\s*(\d+):(\d\d):(\d\d(?:\.\d+)?)')
+KEPT_DURATION_STEPS = ('FFmpegExtractAudioPP',)
+DURATION_SLACK = 0.25  # seconds: a frame's padding, an encoder's priming
+
+
+def seconds_of(match):
+    return int(match[0]) * 3600 + int(match[1]) * 60 + float(match[2])
+
+
+def run_probe(ffmpeg, arguments, what):
+    try:
+        return subprocess.run([ffmpeg, '-hide_banner', '-nostdin', *arguments], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=PROBE_SECONDS,
+                              creationflags=getattr(subprocess, 'CREATE_NO_WINDOW', 0)).stderr.decode('utf-8', 'replace')
+    except subprocess.TimeoutExpired:
+        raise StepFailed('the probe of %s took longer than %d s' % (what, PROBE_SECONDS))
+    except OSError as e:
+        raise StepFailed('the probe of %s could not run %s: %s' % (what, ffmpeg, e))
+
+
+def stated_duration(ffmpeg, path):
+    """The duration a file's header states, None when it states none."""
+    found = DURATION_LINE.findall(run_probe(ffmpeg, ['-i', 'file:' + path], path))
+    return seconds_of(found[0]) if found else None
+
+
+def decoded_duration(ffmpeg, path):
+    """How long the file's first audio stream really plays, decoded to the end."""
+    found = DECODED_TIME.findall(run_probe(ffmpeg, ['-i', 'file:' + path, '-map', '0:a:0', '-f', 'null', '-'], path))
+    return seconds_of(found[-1]) if found else 0.0
+
+
+def keeps_duration(pp):
+    return any(cls.__name__ in KEPT_DURATION_STEPS for cls in type(pp).__mro__)
+
+
 step_record = threading.local()  # the record the running post-processing step works on
 
 
@@ -213,11 +254,19 @@ def guarded_run(run_ffmpeg):
             raise StepFailed('the engine found no ffmpeg for this step')
         check.ensure_room()
         wanted = check.expected_streams()
+        duration = None
+        if keeps_duration(self) and len(check.inputs) == 1:
+            duration = stated_duration(check.program, check.inputs[0])
         try:
             result = run_ffmpeg(self, input_path_opts, output_path_opts, *args, **kwargs)
             for path, options in output_path_opts:
                 if path in check.outputs:
                     check.verify(path, options, wanted)
+                    if duration:
+                        played = decoded_duration(check.program, path)
+                        if played < duration - DURATION_SLACK:
+                            raise StepFailed('%s plays %.2f s of its %.2f s (a full disk?); %s is kept for a retry'
+                                             % (path, played, duration, check.inputs[0]))
         except BaseException:
             for path in check.outputs:
                 if path not in check.inputs:

@@ -162,10 +162,17 @@ def download(ydl, info, cuts=None):
         if isinstance(title, str) and name_length(title) > SHORT_TITLE:
             raise EngineChanged('cannot fit the title to the file system: %s' % e) from e
         trace('title left whole, it cannot be measured: %s' % e)
+    # The engine tells its post hooks the file a download ended as, after
+    # every conversion; '' when it told none.
+    finals = []
+    add_post_hook = getattr(ydl, 'add_post_hook', None)
+    if callable(add_post_hook):
+        add_post_hook(finals.append)
     if process is not None:
         process(record, download=True)
     else:
         download_through_file(ydl, record)
+    return finals[-1] if finals and isinstance(finals[-1], str) else ''
 
 
 def download_through_file(ydl, record):
