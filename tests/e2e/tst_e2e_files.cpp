@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -236,6 +237,35 @@ private slots:
         const QJsonObject probed = probe(file);
         QVERIFY(!hasCover(probed));
         QCOMPARE(tag(probed, QStringLiteral("title")), QString());
+    }
+
+    // A preference changed while a download runs serves the next download;
+    // the running one goes on as it started.
+    void aChangeServesTheNextDownload()
+    {
+        QVERIFY(site->throttle(400 * 1024, QStringLiteral("/long.mp4")));
+        const QString folder = newFolder(QStringLiteral("changed"));
+        Window w;
+        const int first = pasteAndDownload(w, site->url(QStringLiteral("/long.html")), folder, {}, kLong);
+        QVERIFY(first);
+        QTRY_VERIFY_WITH_TIMEOUT(w.progressBarList[first - 1]->value() > 5, kLong);
+        set(QStringLiteral("postprocess/embedMetadata=true"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, first), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(currentDownload(w, first)->isFinished(), kLong);
+        QVERIFY(site->throttle(0, QStringLiteral("/long.mp4")));
+        const QStringList before = filesIn(folder);
+        QCOMPARE(before.size(), 1);
+        QCOMPARE(tag(probe(folder + QLatin1Char('/') + before[0]), QStringLiteral("title")), QString());
+
+        const QString next = newFolder(QStringLiteral("changed-next"));
+        const int second = pasteAndDownload(w, site->url(QStringLiteral("/long.html")), next, {}, kLong);
+        QVERIFY(second);
+        QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, second), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(currentDownload(w, second)->isFinished(), kLong);
+        const QStringList after = filesIn(next);
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(tag(probe(next + QLatin1Char('/') + after[0]), QStringLiteral("title")), QStringLiteral("Long Clip Test (1)"));
+        waitForWorkers(w);
     }
 
     void subtitleLanguages_data()
