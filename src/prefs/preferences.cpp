@@ -226,10 +226,11 @@ QString Preferences::finalExtension(bool videoMode, const QString &audioExtensio
 QVariantMap Preferences::engineFiles(bool videoMode, const QString &audioExtension, bool thumbnailTicked,
                                      bool subtitlesTicked) const
 {
-    // The containers that take a cover picture.
+    // The containers the engine gives a cover with ffmpeg alone; Ogg, Opus
+    // and FLAC need a Python module the engine does not always have, and
+    // the download would fail for the want of it.
     static const QStringList covers = {QStringLiteral("mp4"), QStringLiteral("m4a"), QStringLiteral("mp3"),
-                                       QStringLiteral("mkv"), QStringLiteral("mka"), QStringLiteral("opus"),
-                                       QStringLiteral("ogg"), QStringLiteral("flac"), QStringLiteral("mov")};
+                                       QStringLiteral("mkv"), QStringLiteral("mka"), QStringLiteral("mov")};
     QVariantMap files;
     if (rateLimit > 0)
         files.insert(QStringLiteral("ratelimit"), rateLimit);

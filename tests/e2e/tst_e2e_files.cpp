@@ -206,8 +206,10 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("thumbnailTicked");
-        QTest::newRow("JPEG thumbnail") << "/dash.html" << "Harbor Lights Test" << false;
-        QTest::newRow("1280x720 WebP thumbnail, kept beside") << "/webpthumb.html" << "WebP Cover Test" << true;
+        QTest::addColumn<QString>("audioAs"); // empty: a video
+        QTest::newRow("JPEG thumbnail") << "/dash.html" << "Harbor Lights Test" << false << "";
+        QTest::newRow("1280x720 WebP thumbnail, kept beside") << "/webpthumb.html" << "WebP Cover Test" << true << "";
+        QTest::newRow("an MP3 with its cover") << "/dash.html" << "Harbor Lights Test" << false << "mp3";
     }
 
     // A merged MP4 with its title in the tags and the thumbnail as its cover.
@@ -216,9 +218,13 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, title);
         QFETCH(bool, thumbnailTicked);
+        QFETCH(QString, audioAs);
+        QString preferences = QStringLiteral("postprocess/embedMetadata=true;postprocess/embedThumbnail=true");
+        if (!audioAs.isEmpty())
+            preferences += QStringLiteral(";postprocess/audioFormat=") + audioAs;
         QStringList all;
-        const QString file = downloadOne(page, QStringLiteral("postprocess/embedMetadata=true;postprocess/embedThumbnail=true"),
-                                         {false, thumbnailTicked, false, {}}, QStringLiteral("cover") + page, &all);
+        const QString file = downloadOne(page, preferences, {!audioAs.isEmpty(), thumbnailTicked, false, {}},
+                                         QStringLiteral("cover") + page + audioAs, &all);
         QVERIFY2(!file.isEmpty(), qPrintable(all.join(QLatin1Char('|'))));
         const QJsonObject probed = probe(file);
         QCOMPARE(tag(probed, QStringLiteral("title")), title);

@@ -266,9 +266,11 @@ void TestPreferences::engineFiles_data()
     QTest::newRow("cover kept beside when ticked") << "postprocess/embedThumbnail=true" << true << "m4a" << true
                                                    << false << R"({"thumbnail":{"keep":true}})";
     QTest::newRow("no cover in a webm") << "postprocess/embedThumbnail=true" << false << "webm" << false << false << "{}";
-    QTest::newRow("a cover in the opus it becomes") << "postprocess/embedThumbnail=true;postprocess/audioFormat=opus"
-                                                    << false << "webm" << false << false
-                                                    << R"({"audio":{"codec":"opus","quality":192},"thumbnail":{"keep":false}})";
+    QTest::newRow("a cover in the MP3 it becomes") << "postprocess/embedThumbnail=true;postprocess/audioFormat=mp3"
+                                                   << false << "webm" << false << false
+                                                   << R"({"audio":{"codec":"mp3","quality":192},"thumbnail":{"keep":false}})";
+    QTest::newRow("no cover in Opus") << "postprocess/embedThumbnail=true;postprocess/audioFormat=opus" << false
+                                      << "m4a" << false << false << R"({"audio":{"codec":"opus","quality":192}})";
     QTest::newRow("tags and chapters") << "postprocess/embedMetadata=true;postprocess/embedChapters=true" << true
                                        << "m4a" << false << false << R"({"chapters":true,"metadata":true})";
     QTest::newRow("languages only when subtitles are asked for") << "subtitles/languages=en" << true << "m4a" << false
