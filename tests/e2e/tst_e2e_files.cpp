@@ -332,43 +332,82 @@ private slots:
         QCOMPARE(streamKinds(file), QStringList({"audio", "video"}));
     }
 
+    void conversionOnAFullDisk_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("preferences");
+        QTest::addColumn<bool>("audio");
+        QTest::addColumn<QString>("original"); // the name's end, while the conversion waits for room
+        QTest::addColumn<QString>("converted");
+        QTest::addColumn<qint64>("spare");     // room beyond the download itself
+        QTest::addColumn<QString>("check");
+        // Room for the stream and the step's margin, not for the FLAC it
+        // becomes: ffmpeg runs out half-way.
+        QTest::newRow("audio extracted") << "/dash.html" << "postprocess/audioFormat=flac" << true << ".m4a" << ".flac"
+                                         << qint64(116 * 1024) << "codec flac";
+        // Room for the download alone: each step is refused before it writes.
+        QTest::newRow("tags written") << "/sponsored/qsponsortst.html" << "postprocess/embedMetadata=true" << false
+                                      << ".mp4" << ".mp4" << qint64(16 * 1024) << "title Sponsored Clip Test";
+        QTest::newRow("sponsor segment cut") << "/sponsored/qsponsortst.html" << "sponsorblock/remove=sponsor;sponsorblock/api=SITE"
+                                             << false << ".mp4" << ".mp4" << qint64(16 * 1024) << "duration 6";
+    }
+
     // A conversion that finds the disk full: the row fails and says why, the
     // downloaded original stays; room made, the retry converts it without
     // fetching a byte of it again, and the row shows the converted file.
-    void conversionOnAFullDiskKeepsTheOriginalForTheRetry()
+    void conversionOnAFullDisk()
     {
-        const QString folder = newFolder(QStringLiteral("full"));
-        TmpfsMount disk(folder, QStringLiteral("1m"));
-        if (!disk.mounted())
-            QSKIP(qPrintable(QStringLiteral("no small disk can be made here: ") + disk.error()));
-        // Room for the 4-second AAC stream (34 kB) and the step's own margin,
-        // not for its FLAC (about 200 kB).
+        QFETCH(QString, page);
+        QFETCH(QString, preferences);
+        QFETCH(bool, audio);
+        QFETCH(QString, original);
+        QFETCH(QString, converted);
+        QFETCH(qint64, spare);
+        QFETCH(QString, check);
+        // What the download alone takes, learnt from a plain one.
+        QStringList plain;
+        const QString sized = downloadOne(page, QString(), {audio, false, false, {}},
+                                          QStringLiteral("sized-") + QTest::currentDataTag(), &plain);
+        QVERIFY2(!sized.isEmpty(), qPrintable(plain.join(QLatin1Char('|'))));
+        const qint64 download = QFileInfo(sized).size();
+        site->reset();
+        countRowsFromOne();
+
+        const QString folder = newFolder(QStringLiteral("full-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        const qint64 disk = 4 * 1024 * 1024;
+        TmpfsMount mount(folder, QStringLiteral("4m"));
+        if (!mount.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small disk can be made here: ") + mount.error()));
         const QString filler = folder + QStringLiteral("/filler");
         {
             QFile f(filler);
             QVERIFY(f.open(QIODevice::WriteOnly));
             const QByteArray block(4096, 'x');
-            for (qint64 left = 1024 * 1024 - 150 * 1024; left > 0; left -= block.size())
-                QCOMPARE(f.write(block), qint64(block.size()));
+            for (qint64 left = disk - download - spare; left > 0; left -= block.size())
+                QCOMPARE(f.write(block.constData(), qMin<qint64>(left, block.size())), qMin<qint64>(left, block.size()));
             QVERIFY(f.flush());
         }
-        set(QStringLiteral("postprocess/audioFormat=flac"));
+        set(QString(preferences).replace(QLatin1String("SITE"), site->url(QString())));
         Window w;
-        const int row = pasteAndDownload(w, site->url(QStringLiteral("/dash.html")), folder, {true, false, false, {}}, kLong);
+        const int row = pasteAndDownload(w, site->url(page), folder, {audio, false, false, {}}, kLong);
         QVERIFY(row);
-        QTRY_VERIFY_WITH_TIMEOUT(rowFailed(w, row), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(rowFailed(w, row) || rowCompleted(w, row), kLong);
         Download *first = currentDownload(w, row);
         QTRY_VERIFY_WITH_TIMEOUT(first->isFinished(), kLong);
         QCoreApplication::sendPostedEvents();
-        const QString why = w.lable7List[row - 1]->toolTip();
-        QVERIFY2(why.contains(QLatin1String("disk"), Qt::CaseInsensitive), qPrintable(why));
         QStringList files = filesIn(folder);
         files.removeOne(QStringLiteral("filler"));
-        QVERIFY2(files.size() == 1 && files[0].endsWith(QLatin1String("_Harbor Lights Test.m4a")), qPrintable(files.join('|')));
-        QCOMPARE(streamKinds(folder + QLatin1Char('/') + files[0]), QStringList({"audio"}));
+        // The cut's list of pieces stays until a cut succeeds; the retry's does.
+        files = files.filter(QRegularExpression(QStringLiteral("^(?!.*\\.concat$)")));
+        QVERIFY2(rowFailed(w, row), qPrintable(files.join('|')));
+        const QString why = w.lable7List[row - 1]->toolTip();
+        QVERIFY2(why.contains(QLatin1String("disk"), Qt::CaseInsensitive), qPrintable(why));
+        QVERIFY2(files.size() == 1 && files[0].endsWith(original), qPrintable(files.join('|')));
+        QCOMPARE(QFileInfo(folder + QLatin1Char('/') + files[0]).size(), download); // whole, untouched
 
-        const int pieces = site->requestCount(QStringLiteral("/dash/init-stream3.m4s"));
-        QVERIFY(pieces >= 1);
+        const QString media = audio ? QStringLiteral("/dash/init-stream3.m4s") : QStringLiteral("/sponsored.mp4");
+        const int fetched = site->requestCount(media);
+        QVERIFY(fetched >= 1);
         QVERIFY(QFile::remove(filler));
         w.retryList[row - 1]->click();
         Download *second = currentDownload(w, row);
@@ -376,12 +415,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(second->isFinished(), kLong);
         QCoreApplication::sendPostedEvents();
         QTRY_VERIFY_WITH_TIMEOUT(rowCompleted(w, row), 5000);
-        QCOMPARE(site->requestCount(QStringLiteral("/dash/init-stream3.m4s")), pieces);
+        QCOMPARE(site->requestCount(media), fetched);
         files = filesIn(folder);
-        QVERIFY2(files.size() == 1 && files[0].endsWith(QLatin1String("_Harbor Lights Test.flac")), qPrintable(files.join('|')));
-        QCOMPARE(firstStream(probe(folder + QLatin1Char('/') + files[0]), QStringLiteral("audio")).value("codec_name").toString(),
-                 QStringLiteral("flac"));
-        QCOMPARE(w.houzhuiList[row - 1]->text(), QStringLiteral("flac"));
+        QVERIFY2(files.size() == 1 && files[0].endsWith(converted), qPrintable(files.join('|')));
+        const QString file = folder + QLatin1Char('/') + files[0];
+        const QJsonObject probed = probe(file);
+        const QString what = check.section(QLatin1Char(' '), 0, 0), value = check.section(QLatin1Char(' '), 1);
+        if (what == QLatin1String("codec"))
+            QCOMPARE(firstStream(probed, QStringLiteral("audio")).value("codec_name").toString(), value);
+        if (what == QLatin1String("title"))
+            QCOMPARE(tag(probed, QStringLiteral("title")), value);
+        if (what == QLatin1String("duration"))
+            QVERIFY(qAbs(probed.value("format").toObject().value("duration").toString().toDouble() - value.toDouble()) < 0.3);
+        if (what == QLatin1String("cover"))
+            QVERIFY(hasCover(probed));
+        QCOMPARE(w.houzhuiList[row - 1]->text(), converted.mid(1));
         waitForWorkers(w);
     }
 
