@@ -310,6 +310,10 @@ QWidget *PreferencesDialog::buildFiles()
     form->addRow(tr("Cut segments:"), sponsorRemove);
     sponsorApi = field(page, "sponsorApi", tr("the engine's own server"));
     form->addRow(tr("SponsorBlock:"), sponsorApi);
+    filesNote = note(page);
+    filesNote->setObjectName(QStringLiteral("filesNote"));
+    filesNote->hide();
+    form->addRow(filesNote);
     return page;
 }
 
@@ -410,12 +414,18 @@ void PreferencesDialog::engineKnown()
         {QStringLiteral("audio"), audioFormat},         {QStringLiteral("metadata"), embedMetadata},
         {QStringLiteral("chapters"), embedChapters},    {QStringLiteral("thumbnail"), embedThumbnail},
         {QStringLiteral("embed_subtitles"), embedSubtitles}, {QStringLiteral("sponsorblock"), sponsorRemove}};
+    QStringList said;
     for (auto it = m_support.reasons.constBegin(); it != m_support.reasons.constEnd(); ++it) {
         if (QWidget *widget = widgets.value(it.key()))
             greyOut(widget, it.value());
         if (it.key() == QLatin1String("sponsorblock"))
             greyOut(sponsorApi, it.value());
+        if (!said.contains(it.value()))
+            said << it.value();
     }
+    // Said on the page too, not only in tooltips a person may never hover.
+    filesNote->setText(tr("Greyed out: %1.").arg(said.join(QStringLiteral("; "))));
+    filesNote->setVisible(!said.isEmpty());
     audioFormatChanged();
 }
 

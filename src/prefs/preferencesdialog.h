@@ -52,6 +52,7 @@ public:
     QCheckBox *embedSubtitles = nullptr;
     QLineEdit *sponsorRemove = nullptr;
     QLineEdit *sponsorApi = nullptr;
+    QLabel *filesNote = nullptr; // what the engine in use cannot do, and why
     QPushButton *signIn = nullptr;
     QCheckBox *engineUpdates = nullptr;
     QLabel *engineInUse = nullptr;

@@ -280,6 +280,13 @@ void TestPreferencesDialog::whatTheEngineLacksIsGreyedWithItsReason()
     QCOMPARE(dialog.embedThumbnail->toolTip(), QStringLiteral("this engine has no EmbedThumbnail"));
     QVERIFY(dialog.embedMetadata->isEnabled());
     QVERIFY(dialog.sponsorRemove->isEnabled());
+    QVERIFY(!dialog.filesNote->isHidden());
+    QCOMPARE(dialog.filesNote->text(), QStringLiteral("Greyed out: this engine has no EmbedThumbnail."));
+    // An engine that has everything says nothing.
+    PreferencesDialog full(nullptr, fullEngine, noUpdate);
+    QTRY_VERIFY(!full.engineInUse->text().startsWith(QLatin1String("Looking")));
+    QVERIFY(full.filesNote->isHidden());
+    QVERIFY(full.embedThumbnail->isEnabled());
 }
 
 void TestPreferencesDialog::checkNowSaysWhatTheUpdateDid()
