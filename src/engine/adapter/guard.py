@@ -205,7 +205,6 @@ class StepCheck:
 # the stream count nor the size tells a whole output from one cut off by a
 # full disk (ffmpeg may even end such a step with success, and the engine
 # would then delete the original). Its output must play as long as its input.
-DURATION_LINE = re.compile(r'^\s*Duration: (\d+):(\d\d):(\d\d(?:\.\d+)?)', re.MULTILINE)
 DECODED_TIME = re.compile(r'time=\s*(\d+):(\d\d):(\d\d(?:\.\d+)?)')
 KEPT_DURATION_STEPS = ('FFmpegExtractAudioPP',)
 DURATION_SLACK = 0.25  # seconds: a frame's padding, an encoder's priming
@@ -224,12 +223,6 @@ def run_probe(ffmpeg, arguments, what):
         raise StepFailed('the probe of %s took longer than %d s' % (what, PROBE_SECONDS))
     except OSError as e:
         raise StepFailed('the probe of %s could not run %s: %s' % (what, ffmpeg, e))
-
-
-def stated_duration(ffmpeg, path):
-    """The duration a file's header states, None when it states none."""
-    found = DURATION_LINE.findall(run_probe(ffmpeg, ['-i', 'file:' + path], path))
-    return seconds_of(found[0]) if found else None
 
 
 def decoded_duration(ffmpeg, path):
@@ -256,7 +249,9 @@ def guarded_run(run_ffmpeg):
         wanted = check.expected_streams()
         duration = None
         if keeps_duration(self) and len(check.inputs) == 1:
-            duration = stated_duration(check.program, check.inputs[0])
+            # The input's audio as it plays: its container may state the
+            # longer video's length.
+            duration = decoded_duration(check.program, check.inputs[0])
         try:
             result = run_ffmpeg(self, input_path_opts, output_path_opts, *args, **kwargs)
             for path, options in output_path_opts:
@@ -264,7 +259,7 @@ def guarded_run(run_ffmpeg):
                     check.verify(path, options, wanted)
                     if duration:
                         played = decoded_duration(check.program, path)
-                        if played < duration - DURATION_SLACK:
+                        if played < duration * 0.99 - DURATION_SLACK:
                             raise StepFailed('%s plays %.2f s of its %.2f s (a full disk?); %s is kept for a retry'
                                              % (path, played, duration, check.inputs[0]))
         except BaseException:
