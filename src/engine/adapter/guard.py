@@ -1,12 +1,14 @@
 """The check around every ffmpeg step of the engine's post-processing."""
 import os
+import re
 import shutil
+import subprocess
 import threading
 import time
 from collections import Counter
 
 from .failures import DownloadError, utils_name
-from .probe import MEDIA, Probe, ProbeFailed, probe, ts_container_bytes
+from .probe import MEDIA, PROBE_SECONDS, Probe, ProbeFailed, probe, ts_container_bytes
 
 
 # Every ffmpeg step of the engine (the merger, the fixups, subtitle and
@@ -28,11 +30,11 @@ class StepFailed(PostProcessingError):
 REMOVE_TRIES = 12  # a quarter of a second apart: a scanner holding the file lets go
 
 
-def probed(ffmpeg, path):
+def probed(ffmpeg, path, input_options=()):
     """What ffmpeg finds in the file. A probe that cannot run fails the
     step: it never lets a file pass unchecked."""
     try:
-        return probe(ffmpeg, path)
+        return probe(ffmpeg, path, input_options)
     except ProbeFailed as e:
         raise StepFailed(str(e))
 
@@ -83,6 +85,16 @@ def is_stream_copy(options):
     return any(options[i] in ('-c', '-codec') and options[i + 1] == 'copy' for i in range(len(options) - 1))
 
 
+# A cut of sponsor segments joins the pieces it keeps through ffmpeg's
+# concat demuxer: its input is a list of the pieces, read as that list.
+CONCAT_LIST = ('-f', 'concat', '-safe', '0')
+
+
+def is_concat_list(options):
+    options = list(options)
+    return any(options[i] == '-f' and options[i + 1] == 'concat' for i in range(len(options) - 1))
+
+
 def is_cut(options):
     """Whether the options ask for a part of the input only."""
     return any(option in ('-ss', '-sseof', '-t', '-to') for option in options)
@@ -128,7 +140,7 @@ def least_copy_bytes(path, found):
 
 class StepCheck:
     """What one ffmpeg step must leave, worked out before it runs."""
-    def __init__(self, pp, info, inputs, outputs, cut=False):
+    def __init__(self, pp, info, inputs, outputs, cut=False, lists=()):
         self.pp = pp
         self.program = getattr(pp, 'executable', None)
         self.inputs = [path for path in inputs if path and os.path.isfile(path)]
@@ -137,6 +149,7 @@ class StepCheck:
         self.info = info
         self.media_step = codec_streams(pp, info) is not None
         self.cut = cut
+        self.lists = set(lists)  # inputs that are concat lists
         self._probes = None
 
     def ensure_room(self):
@@ -158,7 +171,8 @@ class StepCheck:
     def input_probes(self):
         """The inputs as ffmpeg finds them before the step runs, probed once."""
         if self._probes is None:
-            self._probes = [(path, probed(self.program, path)) for path in self.inputs]
+            self._probes = [(path, probed(self.program, path, CONCAT_LIST if path in self.lists else ()))
+                            for path in self.inputs]
         return self._probes
 
     def expected_streams(self):
@@ -207,7 +221,7 @@ class StepCheck:
 # would then delete the original). Its output must play as long as its input.
 DECODED_TIME = re.compile(r'time=\s*(\d+):(\d\d):(\d\d(?:\.\d+)?)')
 KEPT_DURATION_STEPS = ('FFmpegExtractAudioPP',)
-DURATION_SLACK = 0.25  # seconds: a frame's padding, an encoder's priming
+EXTRACTION_SLACK = 0.25  # seconds: a frame's padding, an encoder's priming
 
 
 def seconds_of(match):
@@ -242,7 +256,8 @@ def guarded_run(run_ffmpeg):
     def run(self, input_path_opts, output_path_opts, *args, **kwargs):
         check = StepCheck(self, getattr(step_record, 'info', None), [path for path, _ in input_path_opts],
                           [path for path, _ in output_path_opts],
-                          cut=any(is_cut(options) for _, options in input_path_opts))
+                          cut=any(is_cut(options) for _, options in input_path_opts),
+                          lists=[path for path, options in input_path_opts if is_concat_list(options)])
         if not check.program:
             raise StepFailed('the engine found no ffmpeg for this step')
         check.ensure_room()
@@ -259,7 +274,7 @@ def guarded_run(run_ffmpeg):
                     check.verify(path, options, wanted)
                     if duration:
                         played = decoded_duration(check.program, path)
-                        if played < duration * 0.99 - DURATION_SLACK:
+                        if played < duration * 0.99 - EXTRACTION_SLACK:
                             raise StepFailed('%s plays %.2f s of its %.2f s (a full disk?); %s is kept for a retry'
                                              % (path, played, duration, check.inputs[0]))
         except BaseException:

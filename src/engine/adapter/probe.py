@@ -51,11 +51,13 @@ def read_probe(text):
     return Probe(streams, seconds)
 
 
-def probe(ffmpeg, path):
+def probe(ffmpeg, path, input_options=()):
     """What ffmpeg finds in a file: no streams and no duration for one it
-    cannot open. Raises ProbeFailed when ffmpeg itself cannot run."""
+    cannot open. Raises ProbeFailed when ffmpeg itself cannot run.
+    `input_options` say how to read it (a concat list: -f concat -safe 0)."""
     try:
-        run = subprocess.run([ffmpeg, '-hide_banner', '-nostdin', '-i', 'file:' + path], stdin=subprocess.DEVNULL,
+        run = subprocess.run([ffmpeg, '-hide_banner', '-nostdin', *input_options, '-i', 'file:' + path],
+                             stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=PROBE_SECONDS,
                              creationflags=getattr(subprocess, 'CREATE_NO_WINDOW', 0))
     except subprocess.TimeoutExpired:
