@@ -121,16 +121,22 @@ ffmpeg_win -i "$(winpath "$work/subbed.mp4")" -map 0:s:0 -c:s srt "$(winpath "$w
 grep -q "café" "$work/back.srt" && grep -q "00:00:05,500 --> 00:00:09,000" "$work/back.srt"
 result $? "the embedded subtitles come back out as SubRip with their text and times"
 
-ffmpeg_win -i "$(winpath "$work/thumb.webp")" "$(winpath "$work/thumb.png")"
+# In the engine's form: the input read as a single image, the output
+# written as one, JPEG's frames made whole files.
+ffmpeg_win -f image2 -pattern_type none -i "$(winpath "$work/thumb.webp")" -update 1 "$(winpath "$work/thumb.png")"
 result $? "the WebP thumbnail converted to PNG"
 expect "the PNG thumbnail" "$(probe "$work/thumb.png" codec_name,width,height)" "png,1280,720"
-ffmpeg_win -i "$(winpath "$work/thumb.webp")" -q:v 2 "$(winpath "$work/thumb.jpg")"
+ffmpeg_win -f image2 -pattern_type none -i "$(winpath "$work/thumb.webp")" -update 1 -bsf:v mjpeg2jpeg \
+  "$(winpath "$work/thumb.jpg")"
 result $? "the WebP thumbnail converted to JPEG"
 expect "the JPEG thumbnail" "$(probe "$work/thumb.jpg" codec_name,width,height)" "mjpeg,1280,720"
 
 ffmpeg_win -i "$(winpath "$work/audio.m4a")" -vn -c:a libmp3lame -b:a 128k "$(winpath "$work/audio.mp3")"
 result $? "the audio encoded as MP3 by LAME"
-expect "the MP3 at 128 kbit/s" "$(probe "$work/audio.mp3" codec_name,bit_rate)" "mp3,128000"
+expect "the MP3 at 128 kbit/s, all 20 s of it" \
+  "$(probe "$work/audio.mp3" codec_name,bit_rate) $(win ffprobe.exe -v error -show_entries format=duration \
+     -of csv=p=0 "$(winpath "$work/audio.mp3")" | tr -d '\r' | awk '{ printf "%.0f s", $1 }')" \
+  "mp3,128000 20 s"
 
 for exe in ffmpeg.exe ffprobe.exe; do
   others="$(x86_64-w64-mingw32-objdump -p "$bin/$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' |
