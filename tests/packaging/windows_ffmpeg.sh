@@ -2,8 +2,8 @@
 # The package's ffmpeg.exe and ffprobe.exe under wine, on the work the engine
 # gives them: a merge of separate video and audio by stream copy, an MPEG-TS
 # remux into MP4, WebVTT subtitles embedded as mov_text, a WebP thumbnail
-# converted to PNG and JPEG, MP3 by LAME at 128 kbit/s; and they load no DLL
-# but Windows' own.
+# converted to PNG and JPEG, MP3 by LAME at 128 kbit/s, an HLS stream
+# fetched from a loopback server; and they load no DLL but Windows' own.
 #
 #   tests/packaging/windows_ffmpeg.sh [BIN]
 #
@@ -30,7 +30,8 @@ for exe in ffmpeg.exe ffprobe.exe; do
 done
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+server=""
+trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 passed=0 failed=0
 result() {
   if [ "$1" = 0 ]; then echo "ok   $2"; passed=$((passed + 1)); else echo "FAIL $2"; failed=$((failed + 1)); fi
@@ -137,6 +138,36 @@ expect "the MP3 at 128 kbit/s, all 20 s of it" \
   "$(probe "$work/audio.mp3" codec_name,bit_rate) $(win ffprobe.exe -v error -show_entries format=duration \
      -of csv=p=0 "$(winpath "$work/audio.mp3")" | tr -d '\r' | awk '{ printf "%.0f s", $1 }')" \
   "mp3,128000 20 s"
+
+# HLS over HTTP from a loopback server, as the engine hands a stream to
+# ffmpeg to fetch: the playlist, its segments, the remux into MP4.
+mkdir -p "$work/hls"
+host -i "$work/stream.ts" -c copy -f hls -hls_time 4 -hls_list_size 0 "$work/hls/index.m3u8" ||
+  { echo "FAIL: this machine's ffmpeg could not make the HLS stream"; exit 1; }
+timeout 120 python3 - "$work" <<'PY' &
+import functools, http.server, os, sys
+work = sys.argv[1]
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                         functools.partial(Handler, directory=os.path.join(work, "hls")))
+with open(os.path.join(work, "port.tmp"), "w") as f:
+    f.write(str(server.server_address[1]))
+os.rename(os.path.join(work, "port.tmp"), os.path.join(work, "port"))
+server.serve_forever()
+PY
+server=$!
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
+[ -s "$work/port" ] || { echo "FAIL: the HTTP server did not start"; exit 1; }
+ffmpeg_win -i "http://127.0.0.1:$(cat "$work/port")/index.m3u8" -c copy -bsf:a aac_adtstoasc \
+  "$(winpath "$work/fetched.mp4")"
+result $? "an HLS stream fetched over HTTP from 127.0.0.1 and remuxed"
+kill "$server" 2>/dev/null
+expect "the fetched file holds H.264 and AAC, 20 s long" \
+  "$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/fetched.mp4" |
+     awk '{ printf "%.0f s", $1 }') $(probe "$work/fetched.mp4" codec_name | paste -sd' ')" \
+  "20 s h264 aac"
 
 for exe in ffmpeg.exe ffprobe.exe; do
   others="$(x86_64-w64-mingw32-objdump -p "$bin/$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' |
