@@ -65,3 +65,7 @@ void MediaEngine::clearCache() {}
 void MediaEngine::setProgressCallback(std::function<void(const ProgressRecord &)>) {}
 bool MediaEngine::download(EngineFailure *failure) { return missing(failure); }
 bool MediaEngine::takeAudioOut(EngineFailure *failure) { return missing(failure); }
+QString MediaEngine::finalFile() const { return {}; }
+
+// known stays false: the preferences then say that no engine could answer.
+MediaEngine::FilesSupport MediaEngine::filesSupport() { return {}; }

@@ -2,6 +2,7 @@
 #include "support/skips.h"
 #include "support/systemtexts.h"
 
+#include <QOperatingSystemVersion>
 #include <QtTest>
 #include <cerrno>
 #include <clocale>
@@ -324,8 +325,13 @@ void TestFailureReason::kinds()
     QFETCH(QString, message);
     QFETCH(int, kind);
     QFETCH(QString, skip);
-    if (!skip.isEmpty())
+    if (!skip.isEmpty()) {
+        // The German rows are the messages of glibc's German locale; the
+        // Windows C runtime names no such locale and has none of them.
+        if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows)
+            QSKIP(qPrintable(QStringLiteral("a glibc locale's messages, which Windows does not have: ") + skip));
         QUILLOW_SKIP_WITHOUT("locales", skip);
+    }
     QCOMPARE(int(FailureReason::kindOf(message)), kind);
 }
 

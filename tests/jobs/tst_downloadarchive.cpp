@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QOperatingSystemVersion>
 #include <QtTest>
 #include <chrono>
 #include <csignal>
@@ -295,6 +296,8 @@ private slots:
     // with nothing half written beside it or at its end; with room again it is added.
     void aFullDiskKeepsTheArchiveWhole()
     {
+        if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows)
+            QSKIP("a small full drive is a tmpfs of Linux's; Windows has none to mount here");
         QTemporaryDir dir;
         const TmpfsMount disk(dir.path(), QStringLiteral("64k"));
         if (!disk.mounted())

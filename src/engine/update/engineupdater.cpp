@@ -45,11 +45,6 @@ EngineUpdater::EngineUpdater(const EngineFolder &folder, const UpdateSources &so
 {
 }
 
-QStringList EngineUpdater::Outcome::allLines() const
-{
-    return runtimeLine.isEmpty() ? lines : lines + QStringList{runtimeLine};
-}
-
 EngineUpdater::Outcome EngineUpdater::run()
 {
     Outcome outcome;

@@ -39,7 +39,7 @@ public:
         // The runtime's step, which runs whatever became of the engine's.
         bool runtimeFailed = false;
         QString runtimeLine; // empty when there was nothing to do
-        QStringList allLines() const;
+        QStringList allLines() const { return runtimeLine.isEmpty() ? lines : lines + QStringList{runtimeLine}; }
     };
 
     EngineUpdater(const EngineFolder &folder, const UpdateSources &sources, const EngineInUse &inUse,
