@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QUrl>
-#include <QtConcurrent>
 
 namespace {
 // One request at a time: a file manager that is slow to answer holds up
@@ -31,7 +30,7 @@ void FileManager::showSelected(const QString &path)
     const QFileInfo info(path);
     const QString file = info.absoluteFilePath();
     const QString folder = info.absolutePath();
-    QtConcurrent::run(requestPool(), [file, folder] {
+    requestPool()->start([file, folder] {
         if (QFileInfo::exists(file) && askToSelect(file))
             return;
         // A folder removed since the download has nothing to show.
