@@ -254,6 +254,7 @@ private:
     QTimer *m_progressSave = nullptr;
     QTimer *m_stateSave = nullptr; // the next turn of the event loop
     QSet<int> m_finishedRows;            // rows whose download returned without error
+    QMap<int, QString> m_finalFiles;     // rows whose conversion named the file it made
     QMap<int, int> m_restoredOffsets;    // rows brought back from the kept jobs
     QMap<int, QString> m_thumbnailAddresses;
     QList<QPair<int, QString>> m_waitingThumbnails; // restored rows, in row order

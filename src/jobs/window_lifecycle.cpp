@@ -1,9 +1,9 @@
 // Row controls: analysis failure, download start, retry, pause, close, open folder.
 #include "app/window.h"
+#include "desktop/filemanager.h"
 #include "engine/failurereason.h"
 #include "workers/downloadoptions.h"
 #include "workers/downloadthread.h"
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -138,11 +138,17 @@ void Window::browse(QPushButton *btn)
     const int r = rowOf(btn);
     if (r < 1 || r > browseFileList.size())
         return;
+    // The file the row ended as, where a conversion named it.
+    const QString finalFile = m_finalFiles.value(r);
+    if (!finalFile.isEmpty()) {
+        FileManager::showSelected(finalFile);
+        return;
+    }
     const QString folder = browseFileList.at(r - 1);
     // A folder removed since the download has nothing to show.
     if (!QDir(folder).exists())
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder + QLatin1Char('/')));
+    FileManager::openFolder(folder);
 }
 
 void Window::pause(QPushButton *btn)

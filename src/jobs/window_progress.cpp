@@ -119,8 +119,11 @@ void Window::downloadFinished(QVariantList values)
     // A conversion made another file than the one the format table named.
     const QString finalFile = values.value(1).toString();
     if (!finalFile.isEmpty()) {
+        m_finalFiles.insert(index + 1, finalFile);
         houzhuiList.at(index)->setText(QFileInfo(finalFile).suffix());
         totalList.at(index)->setText(format_bytes(values.value(2).toDouble()));
+    } else {
+        m_finalFiles.remove(index + 1); // an earlier attempt's file is not this one's
     }
     etaList.at(index)->setText(durationText(seconds(formatVaules1List.value(index).value(3))));
     etaList.at(index)->show();
