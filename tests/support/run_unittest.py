@@ -10,7 +10,7 @@ as a skip (tests/QuillowTest.cmake), when every case skipped or one skipped
 for want of something the machine lacks ("needs NAME: why", as in
 tests/support/skips.h): a test that could not do its part here has not passed.
 """
-import importlib.util
+import importlib
 import os
 import re
 import sys
@@ -23,9 +23,8 @@ def main():
     path = os.path.abspath(sys.argv[1])
     sys.path.insert(0, os.path.dirname(path))
     name = os.path.splitext(os.path.basename(path))[0]
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    # Its folder is first on the path, so the file is imported by its name.
+    module = importlib.import_module(name)
     suite = unittest.defaultTestLoader.loadTestsFromModule(module)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     if not result.wasSuccessful() or result.testsRun == 0:
